@@ -1,0 +1,15 @@
+// The copies of the settings that the connection code reads, as protocol bytes.
+#pragma once
+
+#include <QByteArray>
+
+struct WorkingSettingsData {
+    QByteArray Server;
+    QByteArray CDKey;
+    QByteArray LoDKey;
+    QByteArray KeyOwner;
+    QByteArray HomeChannel;
+    QByteArray Username;
+    QByteArray Password;
+    QByteArray Product;
+};

@@ -1,0 +1,150 @@
+// The main window: owns every socket, timer, builder, the logon record and the chat log, and
+// is where the subsystems meet.
+#pragma once
+
+#include "app/Colours.h"
+#include "app/WorkingSettings.h"
+#include "bnet/LogonState.h"
+#include "platform/Dialogs.h"
+#include "platform/Socket.h"
+#include "platform/TickCount.h"
+#include "wire/Cutters.h"
+#include "wire/PacketBuffer.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QSystemTrayIcon;
+class QTextEdit;
+class QTreeView;
+class ChatLog;
+class frmSetup;
+class frmAbout;
+class Roster;
+namespace platform {
+class DataProtection;
+}
+
+// One coloured piece of a chat-log line.
+struct ChatPiece {
+    quint32 colour = 0;
+    QByteArray text;
+};
+
+struct frmMainOptions {
+    QString configDir;                       // folder of Config.ini; empty: beside the program
+    platform::Dialogs* dialogs = nullptr;    // null: real modal boxes
+    platform::TickSource tick;               // null: the system tick count
+    QString keyDir;                          // data-protection key folder; empty: default
+    QString zephHostOverride;                // for tests: used instead of the stored ZEPH host
+};
+
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmMain(frmMainOptions options = {}, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // --- chat log -----------------------------------------------------------------------
+    void WriteChat(const QByteArray& text1, quint32 colour1, const QByteArray& text2 = {},
+                   quint32 colour2 = 0, const QByteArray& text3 = {}, quint32 colour3 = 0,
+                   const QByteArray& text4 = {}, quint32 colour4 = 0);
+    void WriteChatPairs(const QList<ChatPiece>& pieces);
+    void ShowWelcome();
+    void ClearChat();
+
+    // --- settings -----------------------------------------------------------------------
+    // The live settings holder, created (and loaded from Config.ini) on first use.
+    frmSetup& Setup();
+    bool HasSetup() const { return !setup_.isNull(); }
+    QString ConfigPath() const;
+    platform::DataProtection& Protection() { return *protection_; }
+    WorkingSettingsData WorkingSettings;
+    quint32 StartTick = 0;
+    // ZEPH settings, kept in Config.ini section "ZEPH".
+    QByteArray ZEPHHost() ;
+    QByteArray ZEPHBotID();
+    QByteArray ZEPHPassword();
+
+    // --- platform seams -----------------------------------------------------------------
+    quint32 Now() const { return tick_(); }
+    platform::Dialogs& Dialogs() { return *dialogs_; }
+
+    // --- sockets, builders, buffers -----------------------------------------------------
+    platform::Socket sckBnet;
+    platform::Socket sckZEPH;
+    platform::Socket sckRealm;
+    platform::Socket sckTelnet;
+    platform::Socket sckBotnet;
+    wire::PacketBuffer Packet;
+    wire::UDP Udp;
+    wire::BnetStream ReceiveBuffer;
+    wire::LengthFirstStream ZEPHRecvBuffer;
+    wire::LengthFirstStream RealmRecvBuffer;
+
+    LogonStateData LogonState;
+
+    // --- timers and console state --------------------------------------------------------
+    QTimer Idle;
+    QTimer TimerAway;
+    QTimer TmrDelay;
+    qint16 IdleMinutes = 0;
+    QByteArray TelnetLine;
+    bool TelnetAwaitingPassword = false;
+
+    // --- roster -------------------------------------------------------------------------
+    QByteArray CurrentChannel;
+
+    // --- widgets (objectName = the design's name) ---------------------------------------
+    QTextEdit* RTB = nullptr;
+    QComboBox* txtSend = nullptr;
+    QLineEdit* txtChannelName = nullptr;
+    QTreeView* Users = nullptr;
+    Roster* roster = nullptr; // the model behind Users (chat/Roster.h)
+    QMenu* mnuUsers = nullptr;
+
+    // Menu commands, also callable directly by tests.
+    void mnuConnect_Click();
+    void mnuDisconnect_Click();
+    void mnuExit_Click();
+    void mnuSetup_Click();
+    void mnuClearChat_Click();
+    void mnuMinimize_Click();
+    void mnuHelp_Click();
+    void mnuAbout_Click();
+
+    // Renders the window offscreen into a PNG (for the README's screenshot).
+    bool SaveScreenshot(const QString& path);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+    // Provided by the telnet console once it exists; a logged-in user gets the line + CR LF.
+    void MirrorToTelnet(const QByteArray& line);
+    void StartTelnetListener();
+    void CloseTelnet();
+
+private:
+    void BuildWindow();
+    void BuildMenus();
+    void WireEvents();
+    void StartUp();
+    void ShutDown(bool zephFirst);
+
+    frmMainOptions options_;
+    std::unique_ptr<platform::Dialogs> ownDialogs_;
+    platform::Dialogs* dialogs_ = nullptr;
+    platform::TickSource tick_;
+    std::unique_ptr<platform::DataProtection> protection_;
+    std::unique_ptr<ChatLog> chatLog_;
+    QPointer<frmSetup> setup_;
+    QPointer<frmAbout> about_;
+    QSystemTrayIcon* tray_ = nullptr;
+};

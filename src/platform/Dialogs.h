@@ -1,0 +1,50 @@
+// Message boxes and the file-open dialog behind one interface, so tests can record them.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace platform {
+
+enum class BoxIcon { None, Critical, Exclamation, Information };
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Modal: returns once the operator has closed the box (other events run meanwhile).
+    virtual void MessageBox(const QString& text, const QString& title = QString(),
+                            BoxIcon icon = BoxIcon::None) = 0;
+    // Returns the chosen path, or empty when cancelled.
+    virtual QString OpenFile(const QString& title, const QString& filter) = 0;
+};
+
+class QtDialogs : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
+    void MessageBox(const QString& text, const QString& title, BoxIcon icon) override;
+    QString OpenFile(const QString& title, const QString& filter) override;
+
+private:
+    QWidget* parent_;
+};
+
+// Records every box instead of showing it; OpenFile returns NextFile.
+class RecordingDialogs : public Dialogs {
+public:
+    struct Box {
+        QString text;
+        QString title;
+        BoxIcon icon;
+    };
+    void MessageBox(const QString& text, const QString& title, BoxIcon icon) override
+    {
+        boxes.push_back({text, title, icon});
+    }
+    QString OpenFile(const QString&, const QString&) override { return NextFile; }
+
+    QList<Box> boxes;
+    QString NextFile;
+};
+
+} // namespace platform

@@ -1,0 +1,85 @@
+// An event-driven TCP socket with the state numbers and events the rest of Zarvo expects.
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace platform {
+
+// What a framer needs of a socket: its state and a single write.
+class SendTarget {
+public:
+    virtual ~SendTarget() = default;
+    virtual int State() const = 0;
+    virtual void SendData(const QByteArray& data) = 0;
+};
+
+class Socket : public QObject, public SendTarget {
+    Q_OBJECT
+public:
+    enum StateValue {
+        sckClosed = 0,
+        sckOpen = 1,
+        sckListening = 2,
+        sckConnectionPending = 3,
+        sckResolvingHost = 4,
+        sckHostResolved = 5,
+        sckConnecting = 6,
+        sckConnected = 7,
+        sckClosing = 8,
+        sckError = 9,
+    };
+
+    explicit Socket(QObject* parent = nullptr);
+    ~Socket() override;
+
+    // Starts connecting; the result arrives as OnConnect or OnError.
+    void Connect(const QString& host, quint16 port);
+    // Listens on LocalPort() (or the given port when non-zero) on the given address.
+    bool Listen(quint16 port = 0, const QHostAddress& address = QHostAddress::Any);
+    // Takes the pending connection and stops listening, so one socket carries one peer.
+    bool Accept();
+    // A local close: raises no event.
+    void Close();
+
+    void SendData(const QByteArray& data) override;
+    QByteArray GetData();
+    int State() const override;
+
+    void SetLocalPort(quint16 port) { localPort_ = port; }
+    quint16 LocalPort() const;
+    QString LocalIP() const;
+    QString LocalHostName() const;
+    QString RemoteHostIP() const;
+    QString RemoteHost() const;
+    quint16 RemotePort() const;
+
+    // Free text the owner may attach (the telnet console keeps "O"/"C" here).
+    QString Tag;
+
+signals:
+    void OnConnect();
+    void OnDataArrival(qint64 bytesTotal);
+    void OnClose();
+    void OnError(int number, const QString& description);
+    void OnConnectionRequest();
+
+private:
+    void AttachSocket(QTcpSocket* socket);
+    void DropSocket();
+
+    QTcpSocket* socket_ = nullptr;
+    QTcpServer* server_ = nullptr;
+    QString remoteHostName_;
+    quint16 localPort_ = 0;
+    bool peerClosed_ = false;
+    bool failed_ = false;
+};
+
+} // namespace platform
