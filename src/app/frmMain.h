@@ -130,6 +130,14 @@ protected:
     void MirrorToTelnet(const QByteArray& line);
     void StartTelnetListener();
     void CloseTelnet();
+    // Local closes that also drop what the connection's receive buffer held.
+    void CloseBnet();
+    void CloseZEPH();
+    // The holder's telnet switch ("ticked" only; greyed is not) and port.
+    bool TelnetAllowed();
+    // Removes every entry of the user list.
+    void ClearUsers();
+    wire::SocketSet Sockets() { return {&sckBnet, &sckZEPH, &sckRealm, &sckBotnet}; }
 
 private:
     void BuildWindow();

@@ -1,0 +1,100 @@
+// Where the main window meets the protocol code: socket events, the connection commands and
+// the telnet hooks.
+#include "app/frmMain.h"
+
+#include "app/frmSetup.h"
+#include "bnet/Dispatcher.h"
+#include "bnet/Logon.h"
+#include "bnet/SendChat.h"
+#include "logon_service/wmodZEPH.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+
+namespace {
+constexpr quint16 ZEPHPort = 9367;
+}
+
+void frmMain::WireEvents()
+{
+    Packet = wire::PacketBuffer(Sockets());
+    Udp = wire::UDP(&sckRealm);
+
+    connect(&sckBnet, &platform::Socket::OnConnect, this, [this] { modBnet::OnBnetConnect(*this); });
+    connect(&sckBnet, &platform::Socket::OnDataArrival, this, [this] {
+        ReceiveBuffer.Feed(sckBnet.GetData(), [this](const QByteArray& message) {
+            modBnet::HandleBnetMessage(*this, message);
+        });
+    });
+    connect(&sckBnet, &platform::Socket::OnClose, this, [this] {
+        ClearUsers();
+        WriteChat("Connection Closed", colour::Red);
+        CloseTelnet();
+        ReceiveBuffer.Clear();
+    });
+    connect(&sckBnet, &platform::Socket::OnError, this, [this] {
+        CloseTelnet();
+        CloseBnet();
+    });
+
+    connect(&sckZEPH, &platform::Socket::OnConnect, this, [this] { wmodZEPH::OnZEPHConnect(*this); });
+    connect(&sckZEPH, &platform::Socket::OnDataArrival, this,
+            [this] { wmodZEPH::OnZEPHDataArrival(*this, sckZEPH.GetData()); });
+    connect(&sckZEPH, &platform::Socket::OnClose, this, [this] { wmodZEPH::OnZEPHClose(*this); });
+    connect(&sckZEPH, &platform::Socket::OnError, this,
+            [this](int, const QString& description) { wmodZEPH::OnZEPHError(*this, description); });
+}
+
+void frmMain::mnuConnect_Click()
+{
+    CloseZEPH();
+    sckZEPH.Connect(QString::fromLatin1(ZEPHHost()), ZEPHPort);
+}
+
+void frmMain::mnuDisconnect_Click()
+{
+    WriteChat("Disconnected", colour::Red);
+    ClearUsers();
+    CloseZEPH();
+    CloseBnet();
+}
+
+void frmMain::CloseBnet()
+{
+    sckBnet.Close();
+    ReceiveBuffer.Clear();
+}
+
+void frmMain::CloseZEPH()
+{
+    sckZEPH.Close();
+    ZEPHRecvBuffer.Clear();
+}
+
+bool frmMain::TelnetAllowed()
+{
+    const QCheckBox* box = Setup().findChild<QCheckBox*>("chkTelnet");
+    return box && box->checkState() == Qt::Checked;
+}
+
+void frmMain::StartTelnetListener()
+{
+    CloseTelnet();
+    const QLineEdit* port = Setup().findChild<QLineEdit*>("txtTelnetPort");
+    sckTelnet.SetLocalPort(port ? port->text().trimmed().toUShort() : 0);
+    sckTelnet.Listen();
+}
+
+void frmMain::CloseTelnet()
+{
+    sckTelnet.Close();
+    sckTelnet.Tag = QStringLiteral("C");
+}
+
+void frmMain::MirrorToTelnet(const QByteArray& line)
+{
+    if (sckTelnet.State() != platform::Socket::sckConnected || sckTelnet.Tag != QLatin1String("O"))
+        return;
+    sckTelnet.SendData(line + "\r\n");
+}

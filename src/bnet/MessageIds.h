@@ -1,0 +1,59 @@
+// Message ids of the Battle.net and logon-service protocols, named once.
+#pragma once
+
+#include <QtGlobal>
+
+namespace bnetid {
+constexpr quint8 Ping = 0x25;
+constexpr quint8 EnterChat = 0x0A;
+constexpr quint8 ChannelList = 0x0B;
+constexpr quint8 JoinChannel = 0x0C;
+constexpr quint8 ChatLine = 0x0E;
+constexpr quint8 ChatEvent = 0x0F;
+constexpr quint8 LeaveChat = 0x10;
+constexpr quint8 BnetNotice = 0x14;
+constexpr quint8 GameCreated = 0x1C;
+constexpr quint8 ProfileReply = 0x26;
+constexpr quint8 AccountCreate = 0x2A;
+constexpr quint8 EmptyRequest = 0x2D;
+constexpr quint8 FileInfoReply = 0x33;
+constexpr quint8 RealmList = 0x34;
+constexpr quint8 PasswordLogon = 0x3A;
+constexpr quint8 AccountCreateResult = 0x3D;
+constexpr quint8 RealmLogon = 0x3E;
+constexpr quint8 ClientAnnounce = 0x50;
+constexpr quint8 AuthCheck = 0x51;
+constexpr quint8 W3AccountCreate = 0x52;
+constexpr quint8 W3AccountLogon = 0x53;
+constexpr quint8 W3LogonProof = 0x54;
+constexpr quint8 InviteList = 0x60;
+constexpr quint8 TeamAnswer = 0x61;
+constexpr quint8 TeamInvitation = 0x63;
+} // namespace bnetid
+
+namespace zephid {
+constexpr quint8 CDKeyHash = 0x01;
+constexpr quint8 AccountLogonData = 0x02;
+constexpr quint8 LogonProofData = 0x03;
+constexpr quint8 AccountCreateData = 0x04;
+constexpr quint8 VersionCheck = 0x09;
+constexpr quint8 DataHash = 0x0B;
+constexpr quint8 TwoKeyHash = 0x0C;
+constexpr quint8 War3Setting = 0x0D;
+constexpr quint8 Authorize = 0x0E;
+constexpr quint8 AuthorizeProof = 0x0F;
+constexpr quint8 VersionByte = 0x10;
+} // namespace zephid
+
+// The product codes, kept and sent reversed.
+namespace product {
+constexpr const char* Starcraft = "RATS";
+constexpr const char* BroodWar = "PXES";
+constexpr const char* StarcraftJapan = "RTSJ";
+constexpr const char* Warcraft2 = "NB2W";
+constexpr const char* Diablo2 = "VD2D";
+constexpr const char* LordOfDestruction = "PX2D";
+constexpr const char* Warcraft3 = "3RAW";
+constexpr const char* Chat = "TAHC";
+constexpr const char* Diablo = "LTRD";
+} // namespace product
