@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -101,6 +102,14 @@ public:
 
     // --- roster -------------------------------------------------------------------------
     QByteArray CurrentChannel;
+    // The chat-event handlers mirror their lines through here; a test may watch each line.
+    void MirrorChatLine(const QByteArray& line)
+    {
+        if (OnMirrorChatLine)
+            OnMirrorChatLine(line);
+        MirrorToTelnet(line);
+    }
+    std::function<void(const QByteArray&)> OnMirrorChatLine;
 
     // --- widgets (objectName = the design's name) ---------------------------------------
     QTextEdit* RTB = nullptr;
