@@ -1,0 +1,227 @@
+// Reads and rewrites single values of a Windows-style INI file without disturbing its other lines.
+#include "platform/ProfileStrings.h"
+
+#include <QByteArrayView>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace platform
+{
+
+namespace
+{
+
+// The platform compares section and key names without regard to ASCII letter case only.
+bool EqualsIgnoringCase(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+enum class LineKind { Other, Section, Key };
+
+// One line of the file as offsets into the whole text, so untouched lines are copied as bytes.
+struct Line {
+    qsizetype start = 0;
+    qsizetype contentEnd = 0; // before the CR of a CR LF ending
+    qsizetype end = 0;        // at the LF, or at the end of the file for a last line without one
+    LineKind kind = LineKind::Other;
+    QByteArrayView name;
+    QByteArrayView value;
+    qsizetype nameStart = 0; // where the key's name begins, after any indentation
+};
+
+// Walks the file line by line; garbage lines come out as LineKind::Other.
+class LineReader
+{
+  public:
+    explicit LineReader(const QByteArray& data) : data_(data) {}
+
+    bool Next(Line& line)
+    {
+        if (pos_ >= data_.size())
+            return false;
+        const QByteArrayView all(data_);
+        qsizetype end = all.indexOf('\n', pos_);
+        if (end < 0)
+            end = all.size();
+        line = Line();
+        line.start = pos_;
+        line.end = end;
+        line.contentEnd = (end > pos_ && all[end - 1] == '\r') ? end - 1 : end;
+        pos_ = end + 1;
+        Classify(all, line);
+        return true;
+    }
+
+  private:
+    static void Classify(QByteArrayView all, Line& line)
+    {
+        const QByteArrayView raw = all.sliced(line.start, line.contentEnd - line.start);
+        const QByteArrayView text = raw.trimmed();
+        if (text.isEmpty())
+            return;
+        if (text.front() == '[') {
+            const qsizetype close = text.lastIndexOf(']');
+            if (close > 0) {
+                line.kind = LineKind::Section;
+                line.name = text.sliced(1, close - 1).trimmed();
+                return;
+            }
+        }
+        const qsizetype eq = text.indexOf('=');
+        if (eq < 0)
+            return;
+        line.kind = LineKind::Key;
+        line.name = text.first(eq).trimmed();
+        line.value = text.sliced(eq + 1).trimmed();
+        line.nameStart = line.start + (text.data() - raw.data());
+    }
+
+    const QByteArray& data_;
+    qsizetype pos_ = 0;
+};
+
+// A new line follows the file's own convention; a new file gets the Windows one.
+QByteArray LineEnding(const QByteArray& data)
+{
+    const qsizetype lf = data.indexOf('\n');
+    if (lf > 0 && data[lf - 1] == '\r')
+        return "\r\n";
+    if (lf >= 0)
+        return "\n";
+    return "\r\n";
+}
+
+QString Describe(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+bool Fail(QString* error, const QString& path, const QString& reason)
+{
+    if (error)
+        *error = Describe(path, reason);
+    return false;
+}
+
+QByteArray Replaced(const QByteArray& data, const QByteArray& section, const QByteArray& key,
+                    const QByteArray& value)
+{
+    const QByteArray eol = LineEnding(data);
+    LineReader reader(data);
+    Line line;
+    bool inTarget = false;
+    bool sectionSeen = false;
+    Line lastOfSection; // the header, then each key line of the first matching section
+    while (reader.Next(line)) {
+        if (line.kind == LineKind::Section) {
+            if (sectionSeen)
+                break; // only the first matching section is written to
+            inTarget = EqualsIgnoringCase(line.name, section);
+            if (inTarget) {
+                sectionSeen = true;
+                lastOfSection = line;
+            }
+            continue;
+        }
+        if (!inTarget || line.kind != LineKind::Key)
+            continue;
+        if (EqualsIgnoringCase(line.name, key)) {
+            // Keep the file's spelling and indentation of the key, and the line's ending.
+            QByteArray out = data.left(line.nameStart);
+            out += line.name;
+            out += '=';
+            out += value;
+            out += data.mid(line.contentEnd);
+            return out;
+        }
+        lastOfSection = line;
+    }
+
+    const QByteArray keyLine = key + '=' + value;
+    if (sectionSeen) {
+        if (lastOfSection.end < data.size()) {
+            QByteArray out = data.left(lastOfSection.end + 1);
+            out += keyLine + eol;
+            out += data.mid(lastOfSection.end + 1);
+            return out;
+        }
+        return data + eol + keyLine + eol;
+    }
+
+    QByteArray out = data;
+    if (!out.isEmpty() && !out.endsWith('\n'))
+        out += eol;
+    out += '[' + section + ']' + eol + keyLine + eol;
+    return out;
+}
+
+} // namespace
+
+QByteArray ReadProfileString(const QString& path, const QByteArray& section, const QByteArray& key,
+                             const QByteArray& def)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return def;
+    const QByteArray data = file.readAll();
+
+    LineReader reader(data);
+    Line line;
+    bool inTarget = false;
+    while (reader.Next(line)) {
+        if (line.kind == LineKind::Section)
+            inTarget = EqualsIgnoringCase(line.name, section);
+        else if (inTarget && line.kind == LineKind::Key && EqualsIgnoringCase(line.name, key))
+            return line.value.toByteArray();
+    }
+    return def;
+}
+
+bool WriteProfileString(const QString& path, const QByteArray& section, const QByteArray& key,
+                        const QByteArray& value, QString* error)
+{
+    QByteArray data;
+    const QFileInfo info(path);
+    if (info.isDir())
+        return Fail(error, path, QStringLiteral("the path is a folder"));
+    if (info.exists()) {
+        // A file that cannot be read whole is never replaced: its other lines would be lost.
+        QFile old(path);
+        if (!old.open(QIODevice::ReadOnly))
+            return Fail(error, path, old.errorString());
+        data = old.readAll();
+        if (old.error() != QFileDevice::NoError)
+            return Fail(error, path, old.errorString());
+    }
+
+    const QByteArray out = Replaced(data, section, key, value);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Fail(error, path, file.errorString());
+    if (file.write(out) != out.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return Fail(error, path, reason);
+    }
+    if (!file.commit())
+        return Fail(error, path, file.errorString());
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,301 @@
+// Tests reading and rewriting single INI values, including damaged files and failed writes.
+#include "TestRegistry.h"
+#include "platform/ProfileStrings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+
+using platform::ReadProfileString;
+using platform::WriteProfileString;
+
+namespace
+{
+
+const QByteArray Default = "DEFAULT";
+
+// A byte string literal that may hold zero bytes.
+template <size_t N> QByteArray Bytes(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(data), data.size());
+}
+
+// Lowers the file size limit so a write fails part way, which no permission check can stop
+// (the tests run as root).
+class FileSizeLimit
+{
+  public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+  private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+} // namespace
+
+class ProfileStringsTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void init() { QVERIFY(dir_.emplace().isValid()); }
+
+    void read_data();
+    void read();
+    void readWithoutFile();
+    void write_data();
+    void write();
+    void failedWriteLeavesOldFile_data();
+    void failedWriteLeavesOldFile();
+
+  private:
+    QString Path(const QString& name = QStringLiteral("Config.ini")) const
+    {
+        return dir_->filePath(name);
+    }
+
+    std::optional<QTemporaryDir> dir_;
+};
+
+void ProfileStringsTest::read_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray main = "[Main]\r\nUsername=bob\r\nHome Channel=Op Zarvo\r\n";
+    QTest::newRow("plain key") << main << QByteArray("Main") << QByteArray("Username")
+                               << QByteArray("bob");
+    QTest::newRow("missing section")
+        << main << QByteArray("Idle") << QByteArray("Username") << Default;
+    QTest::newRow("missing key") << main << QByteArray("Main") << QByteArray("Password") << Default;
+    QTest::newRow("name with a space")
+        << main << QByteArray("Main") << QByteArray("Home Channel") << QByteArray("Op Zarvo");
+    QTest::newRow("names in other letter case")
+        << QByteArray("[mAIN]\r\nhome CHANNEL=x\r\n") << QByteArray("Main")
+        << QByteArray("Home Channel") << QByteArray("x");
+    QTest::newRow("letter case beyond ASCII is significant")
+        << QByteArray("[\xC9]\r\nKey=x\r\n") << QByteArray("\xE9") << QByteArray("Key") << Default;
+    QTest::newRow("equals signs inside the value")
+        << QByteArray("[CDKeys]\r\nCDKey=a=b==c\r\n") << QByteArray("CDKeys") << QByteArray("CDKey")
+        << QByteArray("a=b==c");
+    QTest::newRow("blanks around names and value")
+        << QByteArray("[ Main ]\r\n  Username \t=  bob smith \t \r\n") << QByteArray("Main")
+        << QByteArray("Username") << QByteArray("bob smith");
+    QTest::newRow("empty value is not missing")
+        << QByteArray("[Main]\r\nUsername=\r\n") << QByteArray("Main") << QByteArray("Username")
+        << QByteArray();
+    QTest::newRow("LF endings") << QByteArray("[Main]\nServer=s\nUsername=bob\n")
+                                << QByteArray("Main") << QByteArray("Username")
+                                << QByteArray("bob");
+    QTest::newRow("last line without ending")
+        << QByteArray("[Main]\r\nUsername=bob") << QByteArray("Main") << QByteArray("Username")
+        << QByteArray("bob");
+    QTest::newRow("key before any section")
+        << QByteArray("Username=x\r\n[Main]\r\n") << QByteArray("Main") << QByteArray("Username")
+        << Default;
+    QTest::newRow("key of another section")
+        << QByteArray("[Idle]\r\nUsername=x\r\n[Main]\r\nServer=s\r\n") << QByteArray("Main")
+        << QByteArray("Username") << Default;
+    QTest::newRow("duplicate section, key only in the second")
+        << QByteArray("[Main]\r\nServer=a\r\n[Idle]\r\nDelay=1\r\n[main]\r\nUsername=second\r\n")
+        << QByteArray("Main") << QByteArray("Username") << QByteArray("second");
+    QTest::newRow("duplicate section, key in both")
+        << QByteArray("[Main]\r\nUsername=first\r\n[Main]\r\nUsername=second\r\n")
+        << QByteArray("Main") << QByteArray("Username") << QByteArray("first");
+    QTest::newRow("duplicate key")
+        << QByteArray("[Main]\r\nUsername=first\r\nUsername=second\r\n") << QByteArray("Main")
+        << QByteArray("Username") << QByteArray("first");
+    QTest::newRow("garbage lines")
+        << QByteArray("garbage\r\n[[[\r\n]]]\r\n=no name\r\n[Main\r\n[Main]\r\nnot a key\r\n"
+                      "[]\r\n\r\n[Main]\r\nUsername=bob\r\n")
+        << QByteArray("Main") << QByteArray("Username") << QByteArray("bob");
+    QTest::newRow("binary bytes")
+        << Bytes("\x00\xff\r\n[Main]\r\n\x01\x02=\x00\r\nUsername=\xe9\x00\xff\r\n")
+        << QByteArray("Main") << QByteArray("Username") << Bytes("\xe9\x00\xff");
+    QTest::newRow("very long lines")
+        << QByteArray("[Main]\r\n" + QByteArray(1 << 20, 'x') +
+                      "\r\nUsername=" + QByteArray(100000, 'v') + "\r\n")
+        << QByteArray("Main") << QByteArray("Username") << QByteArray(100000, 'v');
+}
+
+void ProfileStringsTest::read()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, expected);
+
+    WriteAll(Path(), content);
+    QCOMPARE(ReadProfileString(Path(), section, key, Default), expected);
+}
+
+void ProfileStringsTest::readWithoutFile()
+{
+    QCOMPARE(ReadProfileString(Path(), "Main", "Username", Default), Default);
+    QCOMPARE(ReadProfileString(dir_->path(), "Main", "Username", Default), Default);
+}
+
+void ProfileStringsTest::write_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("new file") << false << QByteArray() << QByteArray("Main")
+                              << QByteArray("Home Channel") << QByteArray("Op Zarvo")
+                              << QByteArray("[Main]\r\nHome Channel=Op Zarvo\r\n");
+    QTest::newRow("empty file") << true << QByteArray() << QByteArray("Main")
+                                << QByteArray("Username") << QByteArray("bob")
+                                << QByteArray("[Main]\r\nUsername=bob\r\n");
+
+    const QByteArray others = "; settings \x01\xff\r\n[Main]\r\nUsername=old\r\n\r\n"
+                              "garbage line\r\n[Idle]\r\nDelay = 5 \r\n";
+    QByteArray replaced = others;
+    replaced.replace("Username=old", "Username=new");
+    QTest::newRow("replaced value, other lines kept")
+        << true << others << QByteArray("Main") << QByteArray("Username") << QByteArray("new")
+        << replaced;
+    QTest::newRow("key in other letter case keeps its spelling and indent")
+        << true << QByteArray("[main]\r\n  USERNAME = old  \r\n") << QByteArray("Main")
+        << QByteArray("Username") << QByteArray("bob")
+        << QByteArray("[main]\r\n  USERNAME=bob\r\n");
+    QTest::newRow("new key after the last key of its section")
+        << true << QByteArray("[Main]\r\nUsername=bob\r\n\r\n; note\r\n[Idle]\r\nDelay=5\r\n")
+        << QByteArray("Main") << QByteArray("Server") << QByteArray("s")
+        << QByteArray("[Main]\r\nUsername=bob\r\nServer=s\r\n\r\n; note\r\n[Idle]\r\nDelay=5\r\n");
+    QTest::newRow("new key in an empty section")
+        << true << QByteArray("[Main]\r\n[Idle]\r\n") << QByteArray("main") << QByteArray("Server")
+        << QByteArray("s") << QByteArray("[Main]\r\nServer=s\r\n[Idle]\r\n");
+    QTest::newRow("new key after a last line without ending")
+        << true << QByteArray("[Main]\r\nUsername=bob") << QByteArray("Main")
+        << QByteArray("Server") << QByteArray("s")
+        << QByteArray("[Main]\r\nUsername=bob\r\nServer=s\r\n");
+    QTest::newRow("new section at the end")
+        << true << QByteArray("[Main]\r\nUsername=bob\r\n\r\n") << QByteArray("Idle")
+        << QByteArray("Delay") << QByteArray("5")
+        << QByteArray("[Main]\r\nUsername=bob\r\n\r\n[Idle]\r\nDelay=5\r\n");
+    QTest::newRow("new section after a last line without ending")
+        << true << QByteArray("[Main]\r\nUsername=bob") << QByteArray("Idle") << QByteArray("Delay")
+        << QByteArray("5") << QByteArray("[Main]\r\nUsername=bob\r\n[Idle]\r\nDelay=5\r\n");
+    QTest::newRow("LF file stays LF")
+        << true << QByteArray("[Main]\nUsername=bob\n") << QByteArray("Main")
+        << QByteArray("Server") << QByteArray("s")
+        << QByteArray("[Main]\nUsername=bob\nServer=s\n");
+    QTest::newRow("duplicate sections: the first is written")
+        << true << QByteArray("[Main]\r\nServer=a\r\n[Main]\r\nUsername=old\r\n")
+        << QByteArray("Main") << QByteArray("Username") << QByteArray("new")
+        << QByteArray("[Main]\r\nServer=a\r\nUsername=new\r\n[Main]\r\nUsername=old\r\n");
+    QTest::newRow("equals signs in the value")
+        << true << QByteArray("[CDKeys]\r\nCDKey=x\r\n") << QByteArray("CDKeys")
+        << QByteArray("CDKey") << QByteArray("a=b=") << QByteArray("[CDKeys]\r\nCDKey=a=b=\r\n");
+    QTest::newRow("empty value") << true << QByteArray("[Main]\r\nPassword=secret\r\n")
+                                 << QByteArray("Main") << QByteArray("Password") << QByteArray()
+                                 << QByteArray("[Main]\r\nPassword=\r\n");
+
+    const QByteArray damaged =
+        Bytes("\x00\x01\xff\r\n") + QByteArray(1 << 20, 'x') + "\r\n[Main]\r\nUsername=bob\r\n";
+    QTest::newRow("binary bytes and long lines kept")
+        << true << damaged << QByteArray("Idle") << QByteArray("Delay") << QByteArray("5")
+        << damaged + "[Idle]\r\nDelay=5\r\n";
+}
+
+void ProfileStringsTest::write()
+{
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, after);
+
+    if (exists)
+        WriteAll(Path(), before);
+    QString error;
+    QVERIFY2(WriteProfileString(Path(), section, key, value, &error), qPrintable(error));
+    QCOMPARE(ReadAll(Path()), after);
+    QCOMPARE(ReadProfileString(Path(), section, key, Default), value);
+    // The temporary file of the replacement is gone.
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{"Config.ini"});
+}
+
+void ProfileStringsTest::failedWriteLeavesOldFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("path is a folder") << "folder";
+    QTest::newRow("folder is a file") << "file as folder";
+    QTest::newRow("write fails part way") << "size limit";
+}
+
+void ProfileStringsTest::failedWriteLeavesOldFile()
+{
+    QFETCH(QString, how);
+
+    const QByteArray old = "[Main]\r\nUsername=bob\r\nPassword=zp1:abc\r\n";
+    QString target = Path();
+    QString kept = Path(); // the file that must come through whole
+    if (how == "folder") {
+        QVERIFY(QDir(dir_->path()).mkdir("Config.ini"));
+        kept = Path("Config.ini/inside.ini");
+    } else if (how == "file as folder") {
+        kept = Path("settings");
+        target = Path("settings/Config.ini");
+    }
+    WriteAll(kept, old);
+    const QStringList entries =
+        QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    QString error;
+    bool written;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (how == "size limit")
+            limit.emplace(4096);
+        written = WriteProfileString(target, "Main", "Username", QByteArray(1 << 20, 'v'), &error);
+    }
+
+    QVERIFY(!written);
+    QVERIFY2(error.contains(target), qPrintable(error));
+    QCOMPARE(ReadAll(kept), old);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+}
+
+ZARVO_TEST(ProfileStringsTest)
+#include "tst_ProfileStrings.moc"
