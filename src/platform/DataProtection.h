@@ -4,23 +4,27 @@
 #include <QByteArray>
 #include <QString>
 
-namespace platform {
+namespace platform
+{
 
-class DataProtection {
-public:
+class DataProtection
+{
+  public:
     // keyDir holds the key file; empty means DefaultKeyDir().
     explicit DataProtection(const QString& keyDir = QString());
+    ~DataProtection();
 
     // $XDG_DATA_HOME/zarvo, or ~/.local/share/zarvo.
     static QString DefaultKeyDir();
 
-    // Text form "zp1:" + base64(nonce || box). An empty secret stays empty.
+    // Text form "zp1:" + base64(nonce || box). An empty secret stays empty. The key file is
+    // created on first use; when no key can be had the result is empty, never the plain secret.
     QByteArray Protect(const QByteArray& plain);
     // A value that is not in the protected form, or does not open under this key, is plain.
     QByteArray Unprotect(const QByteArray& stored);
     static bool LooksProtected(const QByteArray& stored);
 
-private:
+  private:
     bool LoadKey(bool create);
 
     QString keyDir_;
