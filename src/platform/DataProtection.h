@@ -4,12 +4,10 @@
 #include <QByteArray>
 #include <QString>
 
-namespace platform
-{
+namespace platform {
 
-class DataProtection
-{
-  public:
+class DataProtection {
+public:
     // keyDir holds the key file; empty means DefaultKeyDir().
     explicit DataProtection(const QString& keyDir = QString());
     ~DataProtection();
@@ -24,7 +22,7 @@ class DataProtection
     QByteArray Unprotect(const QByteArray& stored);
     static bool LooksProtected(const QByteArray& stored);
 
-  private:
+private:
     bool LoadKey(bool create);
 
     QString keyDir_;
