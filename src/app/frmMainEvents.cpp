@@ -6,6 +6,7 @@
 #include "bnet/Dispatcher.h"
 #include "bnet/Logon.h"
 #include "bnet/SendChat.h"
+#include "chat/Roster.h"
 #include "logon_service/wmodZEPH.h"
 
 #include <QAction>
@@ -20,6 +21,21 @@ void frmMain::WireEvents()
 {
     Packet = wire::PacketBuffer(Sockets());
     Udp = wire::UDP(&sckRealm);
+    roster = new Roster(Users, mnuUsers, this);
+
+    // The user-list popup's commands act on the selected entry of a non-empty list.
+    const auto userCommand = [this](const char* action, const QByteArray& command) {
+        if (QAction* item = findChild<QAction*>(QLatin1String(action))) {
+            connect(item, &QAction::triggered, this, [this, command] {
+                const QByteArray name = roster->SelectedName();
+                if (roster->Count() > 0 && !name.isEmpty())
+                    modBnet::SendChat(*this, command + name);
+            });
+        }
+    };
+    userCommand("mnuWhois", "/whois ");
+    userCommand("mnuSquelch", "/ignore ");
+    userCommand("mnuUnsquelch", "/unignore ");
 
     connect(&sckBnet, &platform::Socket::OnConnect, this, [this] { modBnet::OnBnetConnect(*this); });
     connect(&sckBnet, &platform::Socket::OnDataArrival, this, [this] {
@@ -60,6 +76,11 @@ void frmMain::mnuDisconnect_Click()
     CloseBnet();
 }
 
+void frmMain::ClearUsers()
+{
+    roster->Clear();
+}
+
 void frmMain::CloseBnet()
 {
     sckBnet.Close();
@@ -81,8 +102,12 @@ bool frmMain::TelnetAllowed()
 void frmMain::StartTelnetListener()
 {
     CloseTelnet();
-    const QLineEdit* port = Setup().findChild<QLineEdit*>("txtTelnetPort");
-    sckTelnet.SetLocalPort(port ? port->text().trimmed().toUShort() : 0);
+    const QLineEdit* field = Setup().findChild<QLineEdit*>("txtTelnetPort");
+    const quint16 port = field ? field->text().trimmed().toUShort() : 0;
+    // A port that is not a number from 1 to 65535 leaves the console off.
+    if (port == 0)
+        return;
+    sckTelnet.SetLocalPort(port);
     sckTelnet.Listen();
 }
 
