@@ -1,0 +1,596 @@
+// The real main window against scripted Battle.net and logon-service peers on loopback: the
+// exact bytes each peer receives and the chat-log lines, for every logon family and refusal.
+#include "Frames.h"
+#include "ScriptedPeer.h"
+#include "TestRegistry.h"
+
+#include "app/Colours.h"
+#include "app/frmMain.h"
+#include "logon_service/ZEPHChecksumFunctions.h"
+#include "platform/Dialogs.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <memory>
+
+using namespace testserver;
+
+namespace {
+
+constexpr quint32 ServerToken = 0x9ABCDEF0;
+constexpr quint32 ClientToken = 0x12345678;
+constexpr quint32 Challenge = 0x0123ABCD;
+
+QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
+
+int NextAddress()
+{
+    static int last = 0;
+    return ++last;
+}
+
+struct Settings {
+    QByteArray product = "RATS";
+    QByteArray user = "Zed";
+    QByteArray password = "secret";
+    QByteArray home = "Home";
+};
+
+// One client and its two peers on a loopback address of its own.
+class Rig {
+public:
+    explicit Rig(const Settings& s = {}) : settings(s)
+    {
+        address = QStringLiteral("127.0.1.%1").arg(NextAddress());
+        QFile ini(dir.filePath("Config.ini"));
+        if (ini.open(QIODevice::WriteOnly)) {
+            ini.write("[Main]\r\nUsername=" + s.user + "\r\nPassword=" + s.password +
+                      "\r\nServer=" + address.toLatin1() + "\r\nHome Channel=" + s.home +
+                      "\r\nClient=" + s.product +
+                      "\r\n[CDKeys]\r\nCDKey=KEY-ONE\r\nLoD Key=KEY-TWO\r\nKeyOwner=Owner\r\n"
+                      "[ZEPH]\r\nHost=" +
+                      address.toLatin1() + "\r\nBotID=sabot\r\nPassword=Sample\r\n");
+        }
+        ini.close();
+        bnetOk = bnet.Listen(QHostAddress(address), 6112);
+        zephOk = zeph.Listen(QHostAddress(address), 9367);
+        frmMainOptions options;
+        options.configDir = dir.path();
+        options.dialogs = &dialogs;
+        options.keyDir = dir.filePath("keys");
+        options.quit = [] {};
+        main = std::make_unique<frmMain>(options);
+    }
+
+    QStringList Lines() const
+    {
+        QStringList lines;
+        const QTextDocument* doc = main->RTB->document();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            lines << b.text();
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+    bool HasLine(const QString& text) const { return Lines().contains(text); }
+    // Colour of the first piece of the last line that reads text.
+    quint32 ColourOf(const QString& text) const
+    {
+        const QTextDocument* doc = main->RTB->document();
+        quint32 found = 0xFFFFFFFF;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            if (b.text() == text)
+                found = colour::FromQColor(b.begin().fragment().charFormat().foreground().color());
+        }
+        return found;
+    }
+
+    // Runs the logon-service handshake up to the Battle.net announce.
+    bool ToAnnounce(quint32 versionByte = 0xCD)
+    {
+        main->mnuConnect_Click();
+        if (!zeph.WaitForClient())
+            return false;
+        zeph.TakeZephFrame(); // authorization
+        zeph.Send(ZephChallenge(Challenge));
+        zeph.TakeZephFrame(); // proof
+        zeph.Send(ZephAuthResult());
+        zeph.TakeZephFrame(); // version byte request
+        if (settings.product == "3RAW")
+            zeph.TakeZephFrame();
+        zeph.Send(ZephVersionByte(1, versionByte));
+        if (!bnet.WaitForClient())
+            return false;
+        return bnet.TakeBytes(1) == Hex("01") && !bnet.TakeBnetFrame().isEmpty();
+    }
+
+    // From the announce reply to the key and version check message.
+    QByteArray ToAuthCheck()
+    {
+        bnet.Send(AnnounceReply(ServerToken));
+        zeph.TakeZephFrame(); // version check
+        zeph.Send(ZephVersionCheck(0x01020304, 0x0A0B0C0D, "exe info"));
+        if (settings.product == "PX2D") {
+            zeph.TakeZephFrame();
+            zeph.Send(ZephTwoKeyHash(ClientToken, QByteArray(36, 'k'), QByteArray(36, 'x')));
+        } else {
+            zeph.TakeZephFrame();
+            zeph.Send(ZephKeyHash(ClientToken, QByteArray(36, 'k')));
+        }
+        return bnet.TakeBnetFrame();
+    }
+
+    // Through the password hashes to message 0x3A.
+    QByteArray ToPasswordLogon()
+    {
+        ToAuthCheck();
+        bnet.Send(AuthCheckReply(0));
+        bnet.TakeBnetFrame(); // 0x14
+        bnet.TakeBnetFrame(); // 0x2D
+        zeph.TakeZephFrame(); // first hash request
+        zeph.Send(ZephHash(QByteArray(20, 'h')));
+        zeph.TakeZephFrame(); // second hash request
+        zeph.Send(ZephHash(QByteArray(20, 'p')));
+        return bnet.TakeBnetFrame();
+    }
+
+    Settings settings;
+    QString address;
+    QTemporaryDir dir;
+    platform::RecordingDialogs dialogs;
+    ScriptedPeer bnet;
+    ScriptedPeer zeph;
+    bool bnetOk = false;
+    bool zephOk = false;
+    std::unique_ptr<frmMain> main;
+};
+
+QByteArray ExpectedAuthCheck(int keys)
+{
+    QByteArray body = Dword(ClientToken) + Dword(0x01020304) + Dword(0x0A0B0C0D) +
+                      Dword(quint32(keys)) + Dword(0) + QByteArray(36, 'k');
+    if (keys == 2)
+        body += QByteArray(36, 'x');
+    body += Nt("exe info") + Nt("Owner");
+    return BnetFrame(0x51, body);
+}
+
+} // namespace
+
+class LogonTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(keyHome.isValid());
+        qputenv("XDG_DATA_HOME", keyHome.path().toLocal8Bit());
+    }
+
+    void passwordLogonFromConnectToHomeChannel()
+    {
+        Rig rig;
+        QVERIFY(rig.bnetOk && rig.zephOk);
+        rig.main->mnuConnect_Click();
+        QVERIFY(rig.zeph.WaitForClient());
+        QCOMPARE(rig.zeph.TakeZephFrame(), Hex("09000e7361626f7400"));
+        QTRY_VERIFY(rig.HasLine("Connected to ZEPH."));
+        QCOMPARE(rig.ColourOf("Connected to ZEPH."), colour::Red);
+
+        rig.zeph.Send(ZephChallenge(Challenge));
+        QCOMPARE(rig.zeph.TakeZephFrame(), Hex("07000f88edfd12"));
+        rig.zeph.Send(ZephAuthResult());
+        QCOMPARE(rig.zeph.TakeZephFrame(), Hex("07001001000000"));
+
+        rig.zeph.Send(ZephVersionByte(1, 0xCD));
+        QVERIFY(rig.bnet.WaitForClient());
+        QCOMPARE(rig.bnet.TakeBytes(1), Hex("01"));
+        QCOMPARE(rig.bnet.TakeBnetFrame(),
+                 Hex("ff503a0000000000") + "68XIRATS" + Hex("cd000000") + QByteArray(20, '\0') +
+                     QByteArray("USA\0United States\0", 18));
+        QVERIFY(rig.HasLine("Connected to Battle.net!"));
+
+        rig.bnet.Send(AnnounceReply(ServerToken));
+        QCOMPARE(rig.zeph.TakeZephFrame(),
+                 ZephFrame(0x09, Dword(1) + Dword(1) + QByteArray(DemoValueString) + '\0' + '\0'));
+        rig.zeph.Send(ZephVersionCheck(0x01020304, 0x0A0B0C0D, "exe info"));
+        QCOMPARE(rig.zeph.TakeZephFrame(), ZephFrame(0x01, Dword(ServerToken) + Nt("KEY-ONE")));
+        rig.zeph.Send(ZephKeyHash(ClientToken, QByteArray(36, 'k')));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), ExpectedAuthCheck(1));
+
+        rig.bnet.Send(AuthCheckReply(0));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), Hex("ff140800") + "bnet");
+        QCOMPARE(rig.bnet.TakeBnetFrame(), Hex("ff2d0400"));
+        QCOMPARE(rig.zeph.TakeZephFrame(), ZephFrame(0x0B, Dword(6) + Dword(0) + "secret"));
+        QCOMPARE(rig.ColourOf("Version and CD-Key check passed!"), colour::Green);
+
+        rig.zeph.Send(ZephHash(QByteArray(20, 'h')));
+        QCOMPARE(rig.zeph.TakeZephFrame(),
+                 ZephFrame(0x0B, Dword(28) + Dword(1) + Dword(ClientToken) + Dword(ServerToken) +
+                                     QByteArray(20, 'h')));
+        rig.zeph.Send(ZephHash(QByteArray(20, 'p')));
+        QCOMPARE(rig.bnet.TakeBnetFrame(),
+                 BnetFrame(0x3A, Dword(ClientToken) + Dword(ServerToken) + QByteArray(20, 'p') +
+                                     Nt("Zed")));
+
+        rig.bnet.Send(LogonReply(0));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), BnetFrame(0x0A, Nt("Zed") + Nt("")));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), BnetFrame(0x0B, "RATS"));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), BnetFrame(0x0C, Dword(1) + Nt("L")));
+        QVERIFY(rig.HasLine("Logged on successfully!"));
+
+        rig.bnet.Send(EnterChatReply("Zed#2", "TAHC", "Zed"));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), BnetFrame(0x0E, Nt("/join Home")));
+        QVERIFY(rig.zeph.WaitForClientClosed());
+        const QStringList lines = rig.Lines();
+        QCOMPARE(lines.mid(lines.size() - 6),
+                 QStringList({"Connected to ZEPH.", "Connected to Battle.net!",
+                              "Version and CD-Key check passed!", "Logged on successfully!",
+                              "Logged on as Zed#2", "Joining home channel: Home"}));
+        QCOMPARE(rig.ColourOf("Joining home channel: Home"), colour::Green);
+        // The password of the logon service never reaches the chat log.
+        QVERIFY(!rig.main->RTB->toPlainText().contains("Sample"));
+    }
+
+    void lordOfDestructionSendsTwoKeys()
+    {
+        Settings s;
+        s.product = "PX2D";
+        Rig rig(s);
+        QVERIFY(rig.ToAnnounce());
+        rig.bnet.Send(AnnounceReply(ServerToken));
+        rig.zeph.TakeZephFrame();
+        rig.zeph.Send(ZephVersionCheck(0x01020304, 0x0A0B0C0D, "exe info"));
+        QCOMPARE(rig.zeph.TakeZephFrame(),
+                 ZephFrame(0x0C, Dword(0) + Hex("02") + Dword(1) + Dword(ServerToken) +
+                                     Nt("KEY-ONE") + Nt("KEY-TWO")));
+        rig.zeph.Send(ZephTwoKeyHash(ClientToken, QByteArray(36, 'k'), QByteArray(36, 'x')));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), ExpectedAuthCheck(2));
+    }
+
+    void warcraft3AccountLogonExchange()
+    {
+        Settings s;
+        s.product = "3RAW";
+        Rig rig(s);
+        rig.main->mnuConnect_Click();
+        QVERIFY(rig.zeph.WaitForClient());
+        rig.zeph.TakeZephFrame();
+        rig.zeph.Send(ZephChallenge(Challenge));
+        rig.zeph.TakeZephFrame();
+        rig.zeph.Send(ZephAuthResult());
+        QCOMPARE(rig.zeph.TakeZephFrame(), ZephFrame(0x10, Dword(7)));
+        QCOMPARE(rig.zeph.TakeZephFrame(), ZephFrame(0x0D, Dword(2)));
+        rig.zeph.Send(ZephVersionByte(7, 0x1A));
+        QVERIFY(rig.bnet.WaitForClient());
+        rig.bnet.TakeBytes(1);
+        QCOMPARE(rig.bnet.TakeBnetFrame().mid(12, 8), QByteArray("3RAW") + Hex("1a000000"));
+
+        QCOMPARE(rig.ToAuthCheck(), ExpectedAuthCheck(1));
+        rig.bnet.Send(AuthCheckReply(0));
+        QCOMPARE(rig.zeph.TakeZephFrame(), ZephFrame(0x02, Nt("Zed") + Nt("secret")));
+        rig.zeph.Send(ZephAccountLogonData("A-DATA"));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), BnetFrame(0x53, "A-DATA" + Nt("Zed")));
+
+        QByteArray saltAndKey;
+        for (int i = 0; i < 64; ++i)
+            saltAndKey += char(i);
+        rig.bnet.Send(W3AccountLogonReply(0, saltAndKey));
+        QCOMPARE(rig.zeph.TakeZephFrame(), ZephFrame(0x03, saltAndKey));
+        rig.zeph.Send(ZephLogonProofData("PROOF"));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), BnetFrame(0x54, "PROOF"));
+
+        rig.bnet.Send(W3LogonProofReply(0));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), BnetFrame(0x0A, Nt("Zed") + Nt("")));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), BnetFrame(0x0B, "3RAW"));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), BnetFrame(0x0C, Dword(1) + Nt("L")));
+        QCOMPARE(rig.ColourOf("Logon Passed!"), colour::Green);
+    }
+
+    void missingAccountIsCreatedOncePerRun()
+    {
+        Rig rig;
+        QVERIFY(rig.ToAnnounce());
+        QVERIFY(!rig.ToPasswordLogon().isEmpty());
+        rig.bnet.Send(LogonReply(1));
+        QCOMPARE(rig.zeph.TakeZephFrame(), ZephFrame(0x0B, Dword(6) + Dword(0) + "secret"));
+        QVERIFY(rig.HasLine("Failed to logon!"));
+        rig.zeph.Send(ZephHash(QByteArray(20, 'c')));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), BnetFrame(0x2A, QByteArray(20, 'c') + Nt("Zed")));
+
+        // A second refusal in the same run only writes its line.
+        rig.bnet.Send(LogonReply(1));
+        QTRY_COMPARE(rig.Lines().count("Failed to logon!"), 2);
+        QVERIFY(rig.zeph.ExpectSilence(200));
+        QVERIFY(rig.bnet.ExpectSilence(50));
+    }
+
+    void missingWarcraft3AccountIsCreatedThenLogsOn()
+    {
+        Settings s;
+        s.product = "3RAW";
+        Rig rig(s);
+        QVERIFY(rig.ToAnnounce());
+        rig.ToAuthCheck();
+        rig.bnet.Send(AuthCheckReply(0));
+        rig.zeph.TakeZephFrame();
+        rig.zeph.Send(ZephAccountLogonData("A-DATA"));
+        rig.bnet.TakeBnetFrame();
+
+        rig.bnet.Send(W3AccountLogonReply(1, QByteArray(64, '\0')));
+        QCOMPARE(rig.zeph.TakeZephFrame(), ZephFrame(0x04, Nt("Zed") + Nt("secret")));
+        rig.zeph.Send(ZephAccountCreateData("C-DATA"));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), BnetFrame(0x52, "C-DATA" + Nt("Zed")));
+        rig.bnet.Send(W3AccountCreateReply(0));
+        QCOMPARE(rig.zeph.TakeZephFrame(), ZephFrame(0x02, Nt("Zed") + Nt("secret")));
+
+        // The creation was tried: a refused proof now only writes its line.
+        rig.bnet.Send(W3LogonProofReply(2));
+        QTRY_VERIFY(rig.HasLine("Error:  Failed to logon!"));
+        QVERIFY(rig.zeph.ExpectSilence(200));
+    }
+
+    void refusalLines_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("old version") << AuthCheckReply(0x100) << "Invalid game version!";
+        QTest::newRow("new version") << AuthCheckReply(0x101) << "Invalid game version!";
+        QTest::newRow("bad key") << AuthCheckReply(0x200) << "Invalid CD-Key!";
+        QTest::newRow("key in use")
+            << BnetFrame(0x51, Dword(0x201) + "Someone" + "!") << "Your CD-Key is in use by Someone";
+        QTest::newRow("banned") << AuthCheckReply(0x202) << "Your CD-Key is banned by Battle.net!";
+        QTest::newRow("other product")
+            << AuthCheckReply(0x203) << "Your CD-Key is for a different product!";
+        QTest::newRow("wrong password")
+            << LogonReply(2) << "Failed to logon!  An incorrect password was supplied!";
+    }
+    void refusalLines()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, line);
+        Rig rig;
+        QVERIFY(rig.ToAnnounce());
+        rig.bnet.Send(reply);
+        QTRY_VERIFY(rig.HasLine(line));
+        QCOMPARE(rig.ColourOf(line), colour::Red);
+        // Nothing more is sent and the connection stays open.
+        QVERIFY(rig.bnet.ExpectSilence(200));
+        QVERIFY(rig.zeph.ExpectSilence(50));
+        QCOMPARE(rig.main->sckBnet.State(), 7);
+    }
+
+    void passedCheckIgnoresUpperBitsAndUnknownResultsSayNothing()
+    {
+        Rig rig;
+        QVERIFY(rig.ToAnnounce());
+        rig.bnet.Send(AuthCheckReply(0x12340000));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), Hex("ff140800") + "bnet");
+        const int lines = rig.Lines().size();
+        rig.bnet.Send(AuthCheckReply(0x0300));
+        rig.bnet.Send(LogonReply(9));
+        QVERIFY(rig.bnet.ExpectSilence(200));
+        QCOMPARE(rig.Lines().size(), lines);
+    }
+
+    void accountCreationResults_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("short") << 1 << "Error: Too short, must be atleast 3 characters long!";
+        QTest::newRow("characters") << 2 << "Error: Invalid characters in the name!";
+        QTest::newRow("words") << 3 << "Error: Invalid words!";
+        QTest::newRow("exists") << 4 << "Error: That account already exists!";
+        QTest::newRow("unknown") << 7 << "Error: Unknown Failure!";
+    }
+    void accountCreationResults()
+    {
+        QFETCH(int, result);
+        QFETCH(QString, line);
+        Rig rig;
+        QVERIFY(rig.ToAnnounce());
+        rig.bnet.Send(AccountCreateResultReply(quint32(result)));
+        QVERIFY(rig.bnet.WaitForClientClosed());
+        QVERIFY(rig.HasLine(line));
+        // A local close raises no close event: no "Connection Closed".
+        QVERIFY(rig.bnet.ExpectSilence(100));
+        QVERIFY(!rig.HasLine("Connection Closed"));
+    }
+
+    void accountCreatedLogsOnWithTheLocalProof()
+    {
+        Rig rig;
+        QVERIFY(rig.ToAnnounce());
+        rig.bnet.Send(AnnounceReply(ServerToken));
+        rig.zeph.TakeZephFrame();
+        rig.bnet.Send(AccountCreateResultReply(0));
+        const QByteArray logon = rig.bnet.TakeBnetFrame();
+        QCOMPARE(logon.size(), 4 + 28 + 4);
+        QCOMPARE(logon.left(4), Hex("ff3a2000"));
+        QCOMPARE(logon.mid(8, 4), Dword(ServerToken));
+        QCOMPARE(logon.mid(32), Nt("Zed"));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), Hex("ff140800") + "bnet");
+        QCOMPARE(rig.bnet.TakeBnetFrame(), Hex("ff2d0400"));
+        QCOMPARE(rig.ColourOf("Account created!"), colour::Green);
+    }
+
+    void dispatcherShortRows()
+    {
+        Rig rig;
+        QVERIFY(rig.ToAnnounce());
+        const int before = rig.Lines().size();
+        rig.bnet.Send(PingFrame(0x1234));
+        rig.bnet.Send(BnetFrame(0x0C, "anything"));
+        rig.bnet.Send(BnetFrame(0x2A, "anything"));
+        QVERIFY(rig.bnet.ExpectSilence(200));
+        QCOMPARE(rig.Lines().size(), before);
+
+        rig.bnet.Send(BnetFrame(0x1C, Dword(1)));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), Hex("ff100400"));
+        QTRY_VERIFY(rig.HasLine("Leaving chat while in game lobby."));
+        QCOMPARE(rig.ColourOf("Now sitting in game lobby."), colour::PureBlue);
+        QCOMPARE(rig.ColourOf("Leaving chat while in game lobby."), colour::PureRed);
+
+        rig.bnet.Send(BnetFrame(0x34, Dword(0)));
+        QTRY_VERIFY(rig.HasLine("Error:  You cannot log onto realms under that client, please "
+                                "choose Diablo II or Lord of Destruction."));
+    }
+
+    void realmLogonReplyConnectsToTheRealm()
+    {
+        Rig rig;
+        QVERIFY(rig.ToAnnounce());
+        const int realmHost = NextAddress();
+        ScriptedPeer realm;
+        QVERIFY(realm.Listen(QHostAddress(QStringLiteral("127.0.1.%1").arg(realmHost)), 6112));
+        // A refusal carries no address: nothing happens.
+        rig.bnet.Send(BnetFrame(0x3E, Dword(1) + Dword(0x80000001)));
+        QByteArray reply = Dword(1) + QByteArray(12, 'h');
+        reply += char(127);
+        reply += char(0);
+        reply += char(1);
+        reply += char(realmHost);
+        reply += Dword(0x1234) + QByteArray(48, 'b') + Nt("user");
+        rig.bnet.Send(BnetFrame(0x3E, reply));
+        QVERIFY(realm.WaitForClient());
+        QVERIFY(rig.HasLine(QStringLiteral("Attempting to connect to Diablo Realm 127.0.1.%1")
+                                .arg(realmHost)));
+        QCOMPARE(rig.main->LogonState.RealmHead, Dword(1) + QByteArray(12, 'h'));
+        QCOMPARE(rig.main->LogonState.RealmBlock, QByteArray(48, 'b'));
+        QCOMPARE(rig.Lines().count(QStringLiteral("Attempting to connect to Diablo Realm 127.0.1.%1")
+                                       .arg(realmHost)),
+                 1);
+    }
+
+    void truncatedMessagesAreDropped()
+    {
+        Rig rig;
+        QVERIFY(rig.ToAnnounce());
+        const int before = rig.Lines().size();
+        rig.bnet.Send(BnetFrame(0x50, Dword(0)));       // no token, no archive name
+        rig.bnet.Send(BnetFrame(0x51, Hex("00")));      // half a result
+        rig.bnet.Send(BnetFrame(0x3A));                 // no status
+        rig.bnet.Send(BnetFrame(0x53, Dword(0) + "x")); // no proof data
+        rig.bnet.Send(BnetFrame(0x3D));
+        rig.bnet.Send(BnetFrame(0x54, Hex("00")));
+        QVERIFY(rig.zeph.ExpectSilence(200));
+        QVERIFY(rig.bnet.ExpectSilence(50));
+        QCOMPARE(rig.Lines().size(), before);
+        QCOMPARE(rig.main->sckBnet.State(), 7);
+    }
+
+    void unknownProductWarnsAndUsesStarcraft()
+    {
+        Settings s;
+        s.product = "STAR";
+        Rig rig(s);
+        rig.main->mnuConnect_Click();
+        QVERIFY(rig.zeph.WaitForClient());
+        rig.zeph.TakeZephFrame();
+        rig.zeph.Send(ZephChallenge(0));
+        rig.zeph.TakeZephFrame();
+        rig.zeph.Send(ZephAuthResult());
+        QCOMPARE(rig.zeph.TakeZephFrame(), ZephFrame(0x10, Dword(1)));
+        QCOMPARE(rig.dialogs.boxes.size(), 1);
+        QCOMPARE(rig.dialogs.boxes[0].text, QString("Invalid version! Setting version as Starcraft!"));
+        QCOMPARE(rig.dialogs.boxes[0].title, QString("Error"));
+        QVERIFY(rig.dialogs.boxes[0].icon == platform::BoxIcon::Critical);
+    }
+
+    void serverCloseMidLogon()
+    {
+        Rig rig;
+        QVERIFY(rig.ToAnnounce());
+        rig.bnet.Send(AnnounceReply(ServerToken));
+        rig.zeph.TakeZephFrame();
+        rig.bnet.Send(BnetFrame(0x51, Hex("00"))); // half a message, then the close
+        rig.bnet.CloseClient();
+        QTRY_VERIFY(rig.HasLine("Connection Closed"));
+        QCOMPARE(rig.ColourOf("Connection Closed"), colour::Red);
+        QCOMPARE(rig.Lines().count("Connection Closed"), 1);
+        QCOMPARE(rig.main->sckTelnet.Tag, QString("C"));
+        // The logon service's reply still lands; the message it causes is dropped.
+        rig.zeph.Send(ZephVersionCheck(1, 2, "x"));
+        QCOMPARE(rig.zeph.TakeZephFrame(), ZephFrame(0x01, Dword(ServerToken) + Nt("KEY-ONE")));
+    }
+
+    void zephCloseAndGarbage()
+    {
+        Rig rig;
+        rig.main->mnuConnect_Click();
+        QVERIFY(rig.zeph.WaitForClient());
+        rig.zeph.TakeZephFrame();
+        rig.zeph.CloseClient();
+        QTRY_VERIFY(rig.HasLine("Disconnected from ZEPH"));
+        QCOMPARE(rig.ColourOf("Disconnected from ZEPH"), colour::Red);
+
+        // A length below the header's own: the stream is lost, the connection dropped.
+        rig.main->mnuConnect_Click();
+        QVERIFY(rig.zeph.WaitForClient());
+        rig.zeph.TakeZephFrame();
+        rig.zeph.Send(Hex("0100ff") + ZephChallenge(5));
+        QVERIFY(rig.zeph.WaitForClientClosed());
+        QCOMPARE(rig.Lines().count("Disconnected from ZEPH"), 2);
+        QVERIFY(rig.zeph.ExpectSilence(100));
+    }
+
+    void reconnectDuringHandshakeStartsOver()
+    {
+        Rig rig;
+        rig.main->mnuConnect_Click();
+        QVERIFY(rig.zeph.WaitForClient());
+        rig.zeph.TakeZephFrame();
+        rig.main->mnuConnect_Click();
+        QVERIFY(rig.zeph.WaitForClient());
+        QCOMPARE(rig.zeph.TakeZephFrame(), Hex("09000e7361626f7400"));
+        QVERIFY(!rig.HasLine("Disconnected from ZEPH"));
+        QCOMPARE(rig.Lines().count("Connected to ZEPH."), 2);
+    }
+
+    void refusedZephConnectionWritesTheSocketError()
+    {
+        Rig rig;
+        rig.zeph.close();
+        const int before = rig.Lines().size();
+        rig.main->mnuConnect_Click();
+        QTRY_COMPARE(rig.Lines().size(), before + 1);
+        QVERIFY(!rig.Lines().last().isEmpty());
+        QCOMPARE(rig.ColourOf(rig.Lines().last()), colour::Red);
+    }
+
+    void bnetGarbageIsDroppedSilently()
+    {
+        Rig rig;
+        QVERIFY(rig.ToAnnounce());
+        const int before = rig.Lines().size();
+        rig.bnet.Send(Hex("00112233445566"));
+        // The stream starts again with the next arrival.
+        QVERIFY(rig.bnet.ExpectSilence(100));
+        rig.bnet.Send(AuthCheckReply(0x200));
+        QTRY_VERIFY(rig.HasLine("Invalid CD-Key!"));
+        QCOMPARE(rig.Lines().size(), before + 1);
+    }
+
+    void disconnectClosesBothConnections()
+    {
+        Rig rig;
+        QVERIFY(rig.ToAnnounce());
+        rig.main->mnuDisconnect_Click();
+        QCOMPARE(rig.Lines().last(), QString("Disconnected"));
+        QVERIFY(rig.bnet.WaitForClientClosed());
+        QVERIFY(rig.zeph.WaitForClientClosed());
+        QCOMPARE(rig.main->sckBnet.State(), 0);
+        QCOMPARE(rig.main->sckZEPH.State(), 0);
+        QVERIFY(!rig.HasLine("Connection Closed"));
+        QVERIFY(!rig.HasLine("Disconnected from ZEPH"));
+    }
+
+private:
+    QTemporaryDir keyHome;
+};
+
+ZARVO_TEST(LogonTest)
+#include "tst_Logon.moc"
