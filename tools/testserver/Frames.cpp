@@ -1,0 +1,158 @@
+// Builders for the frames and common replies the test server sends.
+#include "Frames.h"
+
+namespace testserver
+{
+
+QByteArray Dword(quint32 value)
+{
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = char((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+QByteArray Word(quint16 value)
+{
+    QByteArray out(2, '\0');
+    out[0] = char(value & 0xFF);
+    out[1] = char(value >> 8);
+    return out;
+}
+
+QByteArray Nt(const QByteArray& text)
+{
+    return text + '\0';
+}
+
+QByteArray BnetFrame(quint8 id, const QByteArray& payload)
+{
+    return QByteArray(1, char(0xFF)) + char(id) + Word(quint16(payload.size() + BnetHeaderSize)) +
+           payload;
+}
+
+QByteArray ZephFrame(quint8 id, const QByteArray& payload)
+{
+    return Word(quint16(payload.size() + ZephHeaderSize)) + char(id) + payload;
+}
+
+QByteArray AnnounceReply(quint32 serverToken, const QByteArray& archiveName,
+                         const QByteArray& valueString)
+{
+    const QByteArray fileTime(8, '\0');
+    return BnetFrame(bnet::ClientAnnounce, Dword(0) + Dword(serverToken) + Dword(0) + fileTime +
+                                               Nt(archiveName) + Nt(valueString));
+}
+
+QByteArray AuthCheckReply(quint32 result, const QByteArray& info)
+{
+    return BnetFrame(bnet::AuthCheck, Dword(result) + Nt(info));
+}
+
+QByteArray LogonReply(quint32 status)
+{
+    return BnetFrame(bnet::PasswordLogon, Dword(status));
+}
+
+QByteArray AccountCreateResultReply(quint32 result)
+{
+    return BnetFrame(bnet::AccountCreateResult, Dword(result));
+}
+
+QByteArray W3AccountCreateReply(quint32 status)
+{
+    return BnetFrame(bnet::W3AccountCreate, Dword(status));
+}
+
+QByteArray W3LogonProofReply(quint32 status, const QByteArray& serverProof)
+{
+    return BnetFrame(bnet::W3LogonProof, Dword(status) + serverProof + Nt({}));
+}
+
+QByteArray W3AccountLogonReply(quint32 status, const QByteArray& saltAndKey)
+{
+    return BnetFrame(bnet::W3AccountLogon, Dword(status) + saltAndKey);
+}
+
+QByteArray EnterChatReply(const QByteArray& uniqueName, const QByteArray& statString,
+                          const QByteArray& accountName)
+{
+    return BnetFrame(bnet::EnterChat, Nt(uniqueName) + Nt(statString) + Nt(accountName));
+}
+
+QByteArray ChannelListReply(const QList<QByteArray>& channels)
+{
+    QByteArray body;
+    for (const QByteArray& channel : channels)
+        body += Nt(channel);
+    return BnetFrame(bnet::ChannelList, body + Nt({}));
+}
+
+QByteArray ChatEventFrame(quint32 kind, quint32 flags, const QByteArray& name,
+                          const QByteArray& text, quint32 ping)
+{
+    return BnetFrame(bnet::ChatEvent, Dword(kind) + Dword(flags) + Dword(ping) + Dword(0) +
+                                          Dword(0) + Dword(0) + Nt(name) + Nt(text));
+}
+
+QByteArray PingFrame(quint32 cookie)
+{
+    return BnetFrame(bnet::Ping, Dword(cookie));
+}
+
+QByteArray ZephChallenge(quint32 challenge)
+{
+    return ZephFrame(zeph::Challenge, Dword(challenge));
+}
+
+QByteArray ZephAuthResult(quint32 status, quint32 clientAddress)
+{
+    return ZephFrame(zeph::AuthResult, Dword(status) + Dword(clientAddress));
+}
+
+QByteArray ZephVersionByte(quint32 productNumber, quint32 versionByte)
+{
+    return ZephFrame(zeph::VersionByte, Dword(productNumber) + Dword(versionByte));
+}
+
+QByteArray ZephVersionCheck(quint32 exeVersion, quint32 exeHash, const QByteArray& exeInfo)
+{
+    return ZephFrame(zeph::VersionCheck,
+                     Dword(1) + Dword(exeVersion) + Dword(exeHash) + Nt(exeInfo));
+}
+
+QByteArray ZephKeyHash(quint32 clientToken, const QByteArray& keyHash)
+{
+    return ZephFrame(zeph::CDKeyHash, Dword(1) + Dword(clientToken) + keyHash);
+}
+
+QByteArray ZephTwoKeyHash(quint32 clientToken, const QByteArray& keyHash,
+                          const QByteArray& expKeyHash)
+{
+    // Echoes the request's leading fields (cookie, key count, flags) and a zero result byte.
+    const QByteArray head = Dword(0) + char(2) + Dword(1) + char(0);
+    return ZephFrame(zeph::TwoKeyHash,
+                     head + Dword(clientToken) + keyHash + Dword(clientToken) + expKeyHash);
+}
+
+QByteArray ZephHash(const QByteArray& hash)
+{
+    return ZephFrame(zeph::DataHash, hash);
+}
+
+QByteArray ZephAccountLogonData(const QByteArray& payload)
+{
+    return ZephFrame(zeph::AccountLogonData, payload);
+}
+
+QByteArray ZephLogonProofData(const QByteArray& payload)
+{
+    return ZephFrame(zeph::LogonProofData, payload);
+}
+
+QByteArray ZephAccountCreateData(const QByteArray& payload)
+{
+    return ZephFrame(zeph::AccountCreateData, payload);
+}
+
+} // namespace testserver
