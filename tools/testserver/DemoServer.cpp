@@ -1,0 +1,516 @@
+// A Battle.net and ZEPH peer that accepts any logon and keeps demo channels alive.
+#include "DemoServer.h"
+
+#include "DataHash.h"
+#include "Frames.h"
+#include "wire/ByteReader.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtEndian>
+#include <algorithm>
+
+namespace testserver
+{
+
+namespace
+{
+
+struct SimulatedUser {
+    const char* name;
+    const char* product;
+    quint32 flags;
+};
+
+// Different products and flags, so the user list shows a spread of pictures.
+constexpr SimulatedUser Crowd[] = {
+    {"Kestrel", "PXES", OperatorFlag}, {"Tomsk", "RATS", 0},  {"Brindle", "3RAW", 0},
+    {"OvidLane", "VD2D", 0},           {"Marrow", "NB2W", 0}, {"Quillon", "RATS", 0x10},
+};
+constexpr int CrowdSize = int(std::size(Crowd));
+
+constexpr const char* TalkLines[] = {
+    "anyone up for a game later?",
+    "brb, coffee",
+    "this channel is quiet today",
+    "gg to everyone from last night",
+    "does anyone know a good map for four players?",
+    "hello all",
+};
+constexpr const char* EmoteLines[] = {"waves", "stretches", "yawns loudly", "looks around"};
+constexpr const char* WhisperLines[] = {
+    "hey, welcome to the demo channel",
+    "psst, try whispering me back",
+    "nice to see a new face here",
+};
+constexpr const char* WhisperAnswer = "I am only a demo user, but thanks for the message!";
+
+constexpr quint32 VersionByteBase = 0xC0;
+constexpr quint32 ExeVersionBase = 0x01100000;
+constexpr const char* ExeInfo = "zarvo-demo.exe 01/01/24 12:00:00 1048576";
+const QList<QByteArray> PublicChannels = {DemoServer::DemoChannel, "Zarvo Lounge", "Trading Post",
+                                          "Open Tech Support"};
+
+template <size_t N> const char* Pick(const char* const (&lines)[N], int index)
+{
+    return lines[index % N];
+}
+
+bool SameName(const QByteArray& a, const QByteArray& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Looks like the key data a real service returns: key length, product and public values, a zero
+// and a hash tied to both tokens.
+QByteArray KeyHash(const QByteArray& key, quint32 clientToken, quint32 serverToken)
+{
+    const QByteArray digest = DataHash(key);
+    wire::ByteReader reader(digest);
+    return Dword(quint32(key.size())) + Dword(reader.DWord(0) & 0xFF) + Dword(reader.DWord(4)) +
+           Dword(0) + DataHash(Dword(clientToken) + Dword(serverToken) + key);
+}
+
+} // namespace
+
+struct DemoServer::ZephSession {
+    QTcpSocket* socket = nullptr;
+    QByteArray buffer;
+};
+
+struct DemoServer::BnetSession {
+    QTcpSocket* socket = nullptr;
+    QByteArray buffer;
+    bool protocolSeen = false;
+    QByteArray product;
+    QByteArray account;
+    QByteArray uniqueName; // set on entering chat
+    Channel* channel = nullptr;
+};
+
+struct DemoServer::Channel {
+    QByteArray name;
+    std::vector<BnetSession*> members;
+    std::vector<bool> present; // per entry of Crowd
+    QTimer timer;
+};
+
+DemoServer::DemoServer(DemoOptions options, QObject* parent)
+    : QObject(parent), options_(options),
+      rng_(options.seed ? QRandomGenerator(options.seed) : QRandomGenerator::securelySeeded())
+{
+    connect(&zephServer_, &QTcpServer::newConnection, this, &DemoServer::AcceptZeph);
+    connect(&bnetServer_, &QTcpServer::newConnection, this, &DemoServer::AcceptBnet);
+}
+
+DemoServer::~DemoServer()
+{
+    // Destroying an open socket emits disconnected; cut the handlers first.
+    for (auto& session : zephSessions_) {
+        QObject::disconnect(session->socket, nullptr, this, nullptr);
+        delete session->socket;
+    }
+    for (auto& session : bnetSessions_) {
+        QObject::disconnect(session->socket, nullptr, this, nullptr);
+        delete session->socket;
+    }
+}
+
+bool DemoServer::Listen(const QHostAddress& host)
+{
+    if (!bnetServer_.listen(host, BnetPort)) {
+        error_ =
+            QStringLiteral("Battle.net port %1: %2").arg(BnetPort).arg(bnetServer_.errorString());
+        return false;
+    }
+    if (!zephServer_.listen(host, ZephPort)) {
+        error_ = QStringLiteral("ZEPH port %1: %2").arg(ZephPort).arg(zephServer_.errorString());
+        bnetServer_.close();
+        return false;
+    }
+    return true;
+}
+
+QByteArray DemoServer::RandomBytes(int count)
+{
+    QByteArray out;
+    while (out.size() < count)
+        out += Dword(Random());
+    out.truncate(count);
+    return out;
+}
+
+void DemoServer::AcceptZeph()
+{
+    while (QTcpSocket* socket = zephServer_.nextPendingConnection()) {
+        socket->setParent(nullptr);
+        auto session = std::make_unique<ZephSession>();
+        ZephSession* s = session.get();
+        s->socket = socket;
+        zephSessions_.push_back(std::move(session));
+        connect(socket, &QTcpSocket::readyRead, this, [this, s] { OnZephData(s); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, s] { DropZeph(s); });
+    }
+}
+
+void DemoServer::AcceptBnet()
+{
+    while (QTcpSocket* socket = bnetServer_.nextPendingConnection()) {
+        socket->setParent(nullptr);
+        auto session = std::make_unique<BnetSession>();
+        BnetSession* s = session.get();
+        s->socket = socket;
+        bnetSessions_.push_back(std::move(session));
+        connect(socket, &QTcpSocket::readyRead, this, [this, s] { OnBnetData(s); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, s] { DropBnet(s); });
+    }
+}
+
+void DemoServer::DropZeph(ZephSession* session)
+{
+    QObject::disconnect(session->socket, nullptr, this, nullptr);
+    session->socket->abort();
+    session->socket->deleteLater();
+    std::erase_if(zephSessions_, [session](const auto& s) { return s.get() == session; });
+}
+
+void DemoServer::DropBnet(BnetSession* session)
+{
+    LeaveChannel(session);
+    QObject::disconnect(session->socket, nullptr, this, nullptr);
+    session->socket->abort();
+    session->socket->deleteLater();
+    std::erase_if(bnetSessions_, [session](const auto& s) { return s.get() == session; });
+}
+
+void DemoServer::OnZephData(ZephSession* session)
+{
+    session->buffer += session->socket->readAll();
+    qsizetype at = 0;
+    while (session->buffer.size() - at >= ZephHeaderSize) {
+        const qsizetype length = wire::ByteReader(session->buffer).Word(at);
+        if (length < ZephHeaderSize) {
+            DropZeph(session); // the stream cannot advance; nothing sound can follow
+            return;
+        }
+        if (session->buffer.size() - at < length)
+            break;
+        HandleZeph(session, session->buffer.mid(at, length));
+        at += length;
+    }
+    session->buffer.remove(0, at);
+}
+
+void DemoServer::OnBnetData(BnetSession* session)
+{
+    session->buffer += session->socket->readAll();
+    qsizetype at = 0;
+    if (!session->protocolSeen && !session->buffer.isEmpty()) {
+        if (quint8(session->buffer[0]) != bnet::ProtocolByte) {
+            DropBnet(session);
+            return;
+        }
+        session->protocolSeen = true;
+        at = 1;
+    }
+    // Handlers may drop the session (and free it); stop reading once it is gone.
+    while (session->buffer.size() - at >= BnetHeaderSize) {
+        wire::ByteReader reader(session->buffer);
+        const qsizetype length = reader.Word(at + 2);
+        if (reader.Byte(at) != 0xFF || length < BnetHeaderSize) {
+            DropBnet(session);
+            return;
+        }
+        if (session->buffer.size() - at < length)
+            break;
+        HandleBnet(session, session->buffer.mid(at, length));
+        at += length;
+    }
+    session->buffer.remove(0, at);
+}
+
+void DemoServer::HandleZeph(ZephSession* session, const QByteArray& message)
+{
+    wire::ByteReader in(message);
+    QByteArray reply;
+    switch (in.Byte(2)) {
+    case zeph::Challenge: // any bot identifier, and later any proof, is welcome
+        reply = ZephChallenge(Random());
+        break;
+    case zeph::AuthResult:
+        reply = ZephAuthResult(0, qbswap(session->socket->peerAddress().toIPv4Address()));
+        break;
+    case zeph::VersionByte: {
+        const quint32 product = in.DWord(3);
+        reply = ZephVersionByte(product, VersionByteBase + product);
+        break;
+    }
+    case zeph::VersionCheck: {
+        const quint32 product = in.DWord(3);
+        const QByteArray formula = in.NtString(11);
+        reply = ZephVersionCheck(ExeVersionBase + product,
+                                 wire::ByteReader(DataHash(formula)).DWord(0), ExeInfo);
+        break;
+    }
+    case zeph::CDKeyHash: {
+        const quint32 serverToken = in.DWord(3);
+        const quint32 clientToken = Random();
+        reply = ZephKeyHash(clientToken, KeyHash(in.NtString(7), clientToken, serverToken));
+        break;
+    }
+    case zeph::TwoKeyHash: {
+        const quint32 serverToken = in.DWord(12);
+        const QByteArray key = in.NtString(16);
+        const QByteArray expKey = in.NtString(16 + key.size() + 1);
+        const quint32 clientToken = Random();
+        reply = ZephTwoKeyHash(clientToken, KeyHash(key, clientToken, serverToken),
+                               KeyHash(expKey, clientToken, serverToken));
+        break;
+    }
+    case zeph::DataHash: // a length beyond the message hashes only what is there
+        reply = ZephHash(DataHash(in.Bytes(11, in.DWord(3))));
+        break;
+    case zeph::AccountLogonData: // the client key that goes in front of the name in 0x53
+        reply = ZephAccountLogonData(RandomBytes(32));
+        break;
+    case zeph::LogonProofData: // the 20-byte proof of 0x54
+        reply = ZephLogonProofData(DataHash(in.From(3)));
+        break;
+    case zeph::AccountCreateData: // salt and verifier of 0x52
+        reply = ZephAccountCreateData(RandomBytes(64));
+        break;
+    default:
+        return;
+    }
+    session->socket->write(reply);
+}
+
+void DemoServer::HandleBnet(BnetSession* session, const QByteArray& message)
+{
+    wire::ByteReader in(message);
+    QTcpSocket* out = session->socket;
+    switch (in.Byte(1)) {
+    case bnet::ClientAnnounce:
+        session->product = in.Bytes(12, 4);
+        out->write(PingFrame(Random())); // as real servers do, before the reply
+        out->write(AnnounceReply(Random()));
+        break;
+    case bnet::AuthCheck:
+        out->write(AuthCheckReply(0));
+        break;
+    case bnet::PasswordLogon:
+        session->account = in.NtString(32);
+        out->write(LogonReply(0));
+        break;
+    case bnet::W3AccountLogon:
+        session->account = in.NtString(36);
+        out->write(W3AccountLogonReply(0, RandomBytes(64)));
+        break;
+    case bnet::W3LogonProof:
+        out->write(W3LogonProofReply(0, RandomBytes(20)));
+        break;
+    case bnet::W3AccountCreate:
+        out->write(W3AccountCreateReply(0));
+        break;
+    case bnet::EnterChat: {
+        QByteArray name = in.NtString(4);
+        if (name.isEmpty())
+            name = session->account;
+        if (session->uniqueName.isEmpty())
+            session->uniqueName = MakeUniqueName(name);
+        out->write(EnterChatReply(session->uniqueName, session->product, name));
+        break;
+    }
+    case bnet::ChannelList:
+        if (!session->uniqueName.isEmpty())
+            out->write(ChannelListReply(PublicChannels));
+        break;
+    case bnet::JoinChannel:
+        if (session->uniqueName.isEmpty())
+            break;
+        // The first join (flags 1 or 2) goes to the demo channel, as a product channel would.
+        JoinChannel(session, in.DWord(4) != 0 ? QByteArray(DemoChannel) : in.NtString(8));
+        break;
+    case bnet::ChatLine:
+        if (!session->uniqueName.isEmpty())
+            HandleChatLine(session, in.NtString(4));
+        break;
+    case bnet::LeaveChat:
+        LeaveChannel(session);
+        break;
+    default:
+        break;
+    }
+}
+
+QByteArray DemoServer::MakeUniqueName(const QByteArray& wanted) const
+{
+    const auto taken = [this](const QByteArray& name) {
+        return std::any_of(bnetSessions_.begin(), bnetSessions_.end(),
+                           [&](const auto& s) { return SameName(s->uniqueName, name); });
+    };
+    QByteArray name = wanted;
+    for (int serial = 2; taken(name); ++serial)
+        name = wanted + '#' + QByteArray::number(serial);
+    return name;
+}
+
+void DemoServer::HandleChatLine(BnetSession* session, const QByteArray& line)
+{
+    if (!line.startsWith('/')) {
+        // Talk goes to the others only: the client writes its own line itself.
+        if (session->channel)
+            Broadcast(session->channel, ChatEventFrame(event::Talk, 0, session->uniqueName, line),
+                      session);
+        return;
+    }
+    const qsizetype space = line.indexOf(' ');
+    const QByteArray command = line.mid(1, space < 0 ? -1 : space - 1).toLower();
+    const QByteArray rest = space < 0 ? QByteArray() : line.mid(space + 1);
+    if (command == "join" || command == "j") {
+        if (rest.isEmpty())
+            session->socket->write(
+                ChatEventFrame(event::Error, 0, {}, "What channel do you want to join?"));
+        else
+            JoinChannel(session, rest);
+    } else if (command == "w" || command == "whisper" || command == "m" || command == "msg") {
+        Whisper(session, rest);
+    } else if (command == "me" || command == "emote") {
+        if (session->channel) // emotes, unlike talk, come back to the sender too
+            Broadcast(session->channel, ChatEventFrame(event::Emote, 0, session->uniqueName, rest));
+    } else {
+        session->socket->write(ChatEventFrame(event::Error, 0, {}, "That is not a valid command."));
+    }
+}
+
+void DemoServer::Whisper(BnetSession* from, const QByteArray& rest)
+{
+    const qsizetype space = rest.indexOf(' ');
+    const QByteArray target = rest.left(space < 0 ? rest.size() : space);
+    const QByteArray text = space < 0 ? QByteArray() : rest.mid(space + 1);
+
+    for (const auto& s : bnetSessions_) {
+        if (!s->uniqueName.isEmpty() && SameName(s->uniqueName, target)) {
+            s->socket->write(ChatEventFrame(event::Whisper, 0, from->uniqueName, text));
+            from->socket->write(ChatEventFrame(event::WhisperSent, 0, s->uniqueName, text));
+            return;
+        }
+    }
+    for (const auto& channel : channels_) {
+        for (int i = 0; i < CrowdSize; ++i) {
+            if (channel->present[i] && SameName(Crowd[i].name, target)) {
+                from->socket->write(ChatEventFrame(event::WhisperSent, 0, Crowd[i].name, text));
+                from->socket->write(
+                    ChatEventFrame(event::Whisper, Crowd[i].flags, Crowd[i].name, WhisperAnswer));
+                return;
+            }
+        }
+    }
+    from->socket->write(ChatEventFrame(event::Error, 0, {}, "That user is not logged on."));
+}
+
+DemoServer::Channel* DemoServer::FindChannel(const QByteArray& name) const
+{
+    for (const auto& channel : channels_)
+        if (SameName(channel->name, name))
+            return channel.get();
+    return nullptr;
+}
+
+void DemoServer::Broadcast(Channel* channel, const QByteArray& frame, const BnetSession* except)
+{
+    for (BnetSession* member : channel->members)
+        if (member != except)
+            member->socket->write(frame);
+}
+
+void DemoServer::JoinChannel(BnetSession* session, const QByteArray& name)
+{
+    LeaveChannel(session);
+    Channel* channel = FindChannel(name);
+    if (!channel) {
+        auto created = std::make_unique<Channel>();
+        channel = created.get();
+        channel->name = name;
+        channel->present.assign(CrowdSize, false);
+        if (options_.simulatedUsers) {
+            for (int i = 0; i < CrowdSize; ++i)
+                channel->present[i] = RandomBelow(2) == 1;
+            channel->present[0] = true; // the operator is always around on entry
+            channel->timer.setSingleShot(true);
+            connect(&channel->timer, &QTimer::timeout, this, [this, channel] { Tick(channel); });
+            ScheduleTick(channel);
+        }
+        channels_.push_back(std::move(created));
+    }
+
+    QTcpSocket* out = session->socket;
+    out->write(ChatEventFrame(event::ChannelJoin, 0, session->uniqueName, channel->name));
+    out->write(ChatEventFrame(event::ShowUser, 0, session->uniqueName, session->product));
+    for (BnetSession* member : channel->members)
+        out->write(ChatEventFrame(event::ShowUser, 0, member->uniqueName, member->product));
+    for (int i = 0; i < CrowdSize; ++i)
+        if (channel->present[i])
+            out->write(
+                ChatEventFrame(event::ShowUser, Crowd[i].flags, Crowd[i].name, Crowd[i].product));
+
+    Broadcast(channel, ChatEventFrame(event::Join, 0, session->uniqueName, session->product));
+    channel->members.push_back(session);
+    session->channel = channel;
+}
+
+void DemoServer::LeaveChannel(BnetSession* session)
+{
+    Channel* channel = session->channel;
+    if (!channel)
+        return;
+    session->channel = nullptr;
+    std::erase(channel->members, session);
+    Broadcast(channel, ChatEventFrame(event::Leave, 0, session->uniqueName));
+    if (channel->members.empty())
+        std::erase_if(channels_, [channel](const auto& c) { return c.get() == channel; });
+}
+
+void DemoServer::ScheduleTick(Channel* channel)
+{
+    const int low = options_.quick ? 20 : 2000;
+    const int high = options_.quick ? 80 : 6000;
+    channel->timer.start(low + RandomBelow(high - low));
+}
+
+void DemoServer::Tick(Channel* channel)
+{
+    std::vector<int> here, away;
+    for (int i = 0; i < CrowdSize; ++i)
+        (channel->present[i] ? here : away).push_back(i);
+
+    const int roll = RandomBelow(100);
+    if (roll < 15 && here.size() > 1) {
+        const int i = here[RandomBelow(int(here.size()))];
+        channel->present[i] = false;
+        Broadcast(channel, ChatEventFrame(event::Leave, Crowd[i].flags, Crowd[i].name));
+    } else if (roll < 35 && !away.empty()) {
+        const int i = away[RandomBelow(int(away.size()))];
+        channel->present[i] = true;
+        Broadcast(channel,
+                  ChatEventFrame(event::Join, Crowd[i].flags, Crowd[i].name, Crowd[i].product));
+    } else if (!here.empty()) {
+        const int i = here[RandomBelow(int(here.size()))];
+        const SimulatedUser& user = Crowd[i];
+        const int line = RandomBelow(1000);
+        if (roll < 50) {
+            Broadcast(channel,
+                      ChatEventFrame(event::Emote, user.flags, user.name, Pick(EmoteLines, line)));
+        } else if (roll < 65 && !channel->members.empty()) {
+            BnetSession* target = channel->members[RandomBelow(int(channel->members.size()))];
+            target->socket->write(
+                ChatEventFrame(event::Whisper, user.flags, user.name, Pick(WhisperLines, line)));
+        } else {
+            Broadcast(channel,
+                      ChatEventFrame(event::Talk, user.flags, user.name, Pick(TalkLines, line)));
+        }
+    }
+    ScheduleTick(channel);
+}
+
+} // namespace testserver
