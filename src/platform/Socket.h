@@ -44,8 +44,9 @@ public:
     // Listens on LocalPort() (or the given port when non-zero) on the given address.
     bool Listen(quint16 port = 0, const QHostAddress& address = QHostAddress::Any);
     // Takes the pending connection and stops listening, so one socket carries one peer.
+    // Inside OnConnectionRequest, Close() followed by Accept() also takes that connection.
     bool Accept();
-    // A local close: raises no event.
+    // A local close: raises no event. Bytes already handed to SendData are still delivered.
     void Close();
 
     void SendData(const QByteArray& data) override;
@@ -54,9 +55,11 @@ public:
 
     void SetLocalPort(quint16 port) { localPort_ = port; }
     quint16 LocalPort() const;
+    // The address of this end of the connection; without one, the computer's own address.
     QString LocalIP() const;
     QString LocalHostName() const;
     QString RemoteHostIP() const;
+    // The host given to Connect; for an accepted connection, the peer's address.
     QString RemoteHost() const;
     quint16 RemotePort() const;
 
@@ -67,19 +70,32 @@ signals:
     void OnConnect();
     void OnDataArrival(qint64 bytesTotal);
     void OnClose();
+    // number is a QAbstractSocket::SocketError. Qt cannot tell a peer's reset from its close,
+    // so a reset raises OnClose.
     void OnError(int number, const QString& description);
     void OnConnectionRequest();
 
 private:
     void AttachSocket(QTcpSocket* socket);
     void DropSocket();
+    void DropServer();
+    void DropRequest();
+    void RememberEnds();
+    void RaiseError(QTcpSocket* socket, int number, const QString& description);
 
     QTcpSocket* socket_ = nullptr;
     QTcpServer* server_ = nullptr;
+    QTcpSocket* request_ = nullptr; // taken from the listener by a Close() inside a request
     QString remoteHostName_;
+    QString remoteIP_;
+    QString localIP_;
+    quint16 remotePort_ = 0;
+    quint16 connectionPort_ = 0;
     quint16 localPort_ = 0;
     bool peerClosed_ = false;
     bool failed_ = false;
+    bool inRequest_ = false;
+    bool inConnect_ = false;
 };
 
 } // namespace platform
