@@ -1,0 +1,260 @@
+// The chat log under a flood: talk events from a local peer through the real socket, cutter,
+// dispatcher and chat log, against a bare QTextCursor inserting the same coloured pieces, and
+// the cost of one more line in a log of 1,000 and of 100,000 lines.
+#include "app/Colours.h"
+#include "app/frmMain.h"
+#include "chat/Parse0F.h"
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QtEndian>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+
+constexpr int BurstEvents = 5000;
+
+QByteArray DWord(quint32 v)
+{
+    QByteArray out(4, '\0');
+    qToLittleEndian(v, out.data());
+    return out;
+}
+
+QByteArray TalkEvent(const QByteArray& name, const QByteArray& text)
+{
+    const QByteArray body =
+        DWord(0x05) + DWord(0) + DWord(0) + QByteArray(12, '\0') + name + '\0' + text + '\0';
+    QByteArray message("\xFF\x0F", 2);
+    message += char((body.size() + 4) & 0xFF);
+    message += char((body.size() + 4) >> 8);
+    return message + body;
+}
+
+QByteArray UserName(int i)
+{
+    return "user" + QByteArray::number(i % 40).rightJustified(2, '0');
+}
+
+// 50 characters on screen: "<userNN> " and 41 characters of talk.
+QByteArray TalkText(int i)
+{
+    return "line " + QByteArray::number(i).rightJustified(6, '0') + " of the flood, talk talk talk";
+}
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "bench_chatlog: %s\n", what);
+    std::exit(1);
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+// Lets queued work (the chat log's closing of its edit block, layout, paint) run out.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+int Lines(const QTextEdit* edit)
+{
+    return edit->document()->blockCount() - 1;
+}
+
+// A shown main window whose sckBnet is connected to a local peer.
+struct Client {
+    QTemporaryDir dir;
+    platform::RecordingDialogs dialogs;
+    std::unique_ptr<frmMain> main;
+    QTcpServer server;
+    QTcpSocket* peer = nullptr;
+
+    Client()
+    {
+        frmMainOptions options;
+        options.configDir = dir.path();
+        options.keyDir = dir.path();
+        options.dialogs = &dialogs;
+        main = std::make_unique<frmMain>(options);
+        main->WorkingSettings.Product = "RATS";
+        main->show();
+        if (!server.listen(QHostAddress::LocalHost))
+            Fail("cannot listen on loopback");
+        main->sckBnet.Connect(QStringLiteral("127.0.0.1"), server.serverPort());
+        if (!WaitFor(
+                [&] {
+                    return server.hasPendingConnections() &&
+                           main->sckBnet.State() == platform::Socket::sckConnected;
+                },
+                5000))
+            Fail("the client did not connect");
+        peer = server.nextPendingConnection();
+        Settle();
+    }
+
+    void Prefill(int lines)
+    {
+        for (int i = 0; i < lines; ++i)
+            main->WriteChat("<" + UserName(i) + "> ", colour::Yellow, TalkText(i),
+                            colour::LightGrey);
+        Settle();
+    }
+};
+
+// A chat log built like the main window's, written piece by piece with a bare cursor.
+struct Baseline {
+    QTextEdit edit;
+    QTextCursor cursor;
+    QTextCharFormat yellow, grey;
+
+    explicit Baseline(const QTextEdit& like) : cursor(edit.document())
+    {
+        edit.setReadOnly(true);
+        edit.setUndoRedoEnabled(false);
+        edit.setFont(like.font());
+        edit.document()->setDefaultFont(like.document()->defaultFont());
+        edit.setPalette(like.palette());
+        edit.resize(like.size());
+        edit.show();
+        yellow.setForeground(colour::ToQColor(colour::Yellow));
+        grey.setForeground(colour::ToQColor(colour::LightGrey));
+        Settle();
+    }
+    void Write(int i)
+    {
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QString::fromLatin1("<" + UserName(i) + "> "), yellow);
+        cursor.insertText(QString::fromLatin1(TalkText(i)), grey);
+        cursor.insertBlock();
+    }
+    void Prefill(int lines)
+    {
+        cursor.beginEditBlock();
+        for (int i = 0; i < lines; ++i)
+            Write(i);
+        cursor.endEditBlock();
+        Settle();
+    }
+};
+
+// Events per second of a burst sent at once by the peer and shown in the log.
+double ClientBurst(Client& client, int first)
+{
+    QByteArray burst;
+    for (int i = first; i < first + BurstEvents; ++i)
+        burst += TalkEvent(UserName(i), TalkText(i));
+    const int target = Lines(client.main->RTB) + BurstEvents;
+    QElapsedTimer timer;
+    timer.start();
+    client.peer->write(burst);
+    client.peer->flush();
+    if (!WaitFor([&] { return Lines(client.main->RTB) >= target; }, 60000))
+        Fail("the burst did not arrive");
+    Settle();
+    return BurstEvents / (double(timer.nsecsElapsed()) / 1e9);
+}
+
+double BaselineBurst(Baseline& baseline, int first)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = first; i < first + BurstEvents; ++i)
+        baseline.Write(i);
+    Settle();
+    return BurstEvents / (double(timer.nsecsElapsed()) / 1e9);
+}
+
+void ReportBursts()
+{
+    std::printf("Burst of %d talk events (50-character lines, two coloured pieces), shown log\n",
+                BurstEvents);
+    std::printf("%-14s %22s %22s %8s\n", "lines before", "client events/s", "bare cursor events/s",
+                "ratio");
+    for (const int prefill : {1000, 100000}) {
+        Client client;
+        client.Prefill(prefill);
+        Baseline baseline(*client.main->RTB);
+        baseline.Prefill(prefill);
+        // Best of three, each run with the other's in between, so both see the same machine.
+        double ours = 0, bare = 0;
+        for (int run = 0; run < 3; ++run) {
+            ours = std::max(ours, ClientBurst(client, prefill + run * BurstEvents));
+            bare = std::max(bare, BaselineBurst(baseline, prefill + run * BurstEvents));
+        }
+        std::printf("%-14d %22.0f %22.0f %7.1fx\n", prefill, ours, bare, ours / bare);
+    }
+    std::fflush(stdout);
+}
+
+// One talk event, handled and shown in its own event-loop turn (the worst case for the log:
+// nothing to batch with), with 1,000 or 100,000 lines already in the log.
+void BM_OneTalkLine(benchmark::State& state)
+{
+    Client client;
+    client.Prefill(int(state.range(0)));
+    const QByteArray event = TalkEvent("user07", TalkText(7));
+    for (auto _ : state) {
+        Parse0F::ParseChatEvent(*client.main, event);
+        QCoreApplication::processEvents();
+    }
+    state.counters["lines_after"] = Lines(client.main->RTB);
+}
+
+void BM_OneBareCursorLine(benchmark::State& state)
+{
+    Client client;
+    Baseline baseline(*client.main->RTB);
+    client.main->hide();
+    baseline.Prefill(int(state.range(0)));
+    int i = 0;
+    for (auto _ : state) {
+        baseline.Write(i++);
+        QCoreApplication::processEvents();
+    }
+}
+
+BENCHMARK(BM_OneTalkLine)->Arg(1000)->Arg(100000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneBareCursorLine)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    benchmark::Initialize(&argc, argv);
+    ReportBursts();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
