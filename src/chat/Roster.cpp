@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -202,7 +203,9 @@ Roster::Roster(QTreeView* view, QMenu* popup, QObject* parent)
     palette.setColor(QPalette::Text, Qt::white);
     view_->setPalette(palette);
 
+    // The header belongs to the list too: a right click there opens the same menu.
     view_->viewport()->installEventFilter(this);
+    view_->header()->viewport()->installEventFilter(this);
 }
 
 QByteArray Roster::SelectedName() const
@@ -228,7 +231,8 @@ void Roster::SetTextColour(quint32 bgr)
 
 bool Roster::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    const bool overList = watched == view_->viewport() || watched == view_->header()->viewport();
+    if (overList && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton && popup_)
             popup_->popup(mouse->globalPosition().toPoint());

@@ -189,12 +189,15 @@ class RosterTest : public QObject
     void rightButtonReleaseOpensPopup_data()
     {
         QTest::addColumn<bool>("withEntries");
-        QTest::newRow("empty list") << false;
-        QTest::newRow("below the entries") << true;
+        QTest::addColumn<bool>("onHeader");
+        QTest::newRow("empty list") << false << false;
+        QTest::newRow("below the entries") << true << false;
+        QTest::newRow("on the header") << true << true;
     }
     void rightButtonReleaseOpensPopup()
     {
         QFETCH(bool, withEntries);
+        QFETCH(bool, onHeader);
         QTreeView view;
         QMenu menu;
         menu.addAction("&Whois");
@@ -207,12 +210,13 @@ class RosterTest : public QObject
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-        const QPoint spot(50, 250);
-        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, spot);
+        QWidget* target = onHeader ? view.header()->viewport() : view.viewport();
+        const QPoint spot = onHeader ? QPoint(50, 5) : QPoint(50, 250);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, spot);
         QVERIFY(!menu.isVisible());
-        QTest::mouseRelease(view.viewport(), Qt::RightButton, {}, spot);
+        QTest::mouseRelease(target, Qt::RightButton, {}, spot);
         QTRY_VERIFY(menu.isVisible());
-        QCOMPARE(menu.pos(), view.viewport()->mapToGlobal(spot));
+        QCOMPARE(menu.pos(), target->mapToGlobal(spot));
         menu.hide();
     }
 };
