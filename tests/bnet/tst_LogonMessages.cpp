@@ -11,7 +11,7 @@ QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
 
 QByteArray AnnounceReply(const QByteArray& archiveName, const QByteArray& valueString)
 {
-    QByteArray m = Hex("ff500000" "00000000" "78563412" "0000000000000000" "0000000000000000");
+    QByteArray m = Hex("ff500000" "00000000" "78563412" "00000000" "0000000000000000");
     m += archiveName;
     m += '\0';
     m += valueString;

@@ -43,7 +43,7 @@ struct Settings {
 // One client and its two peers on a loopback address of its own.
 class Rig {
 public:
-    explicit Rig(const Settings& s = {}) : settings(s)
+    explicit Rig(const Settings& s = {}, bool listenZeph = true) : settings(s)
     {
         address = QStringLiteral("127.0.1.%1").arg(NextAddress());
         QFile ini(dir.filePath("Config.ini"));
@@ -57,7 +57,7 @@ public:
         }
         ini.close();
         bnetOk = bnet.Listen(QHostAddress(address), 6112);
-        zephOk = zeph.Listen(QHostAddress(address), 9367);
+        zephOk = listenZeph && zeph.Listen(QHostAddress(address), 9367);
         frmMainOptions options;
         options.configDir = dir.path();
         options.dialogs = &dialogs;
@@ -369,6 +369,7 @@ private slots:
         QVERIFY(rig.ToAnnounce());
         rig.bnet.Send(AuthCheckReply(0x12340000));
         QCOMPARE(rig.bnet.TakeBnetFrame(), Hex("ff140800") + "bnet");
+        QCOMPARE(rig.bnet.TakeBnetFrame(), Hex("ff2d0400"));
         const int lines = rig.Lines().size();
         rig.bnet.Send(AuthCheckReply(0x0300));
         rig.bnet.Send(LogonReply(9));
@@ -409,7 +410,7 @@ private slots:
         rig.bnet.Send(AccountCreateResultReply(0));
         const QByteArray logon = rig.bnet.TakeBnetFrame();
         QCOMPARE(logon.size(), 4 + 28 + 4);
-        QCOMPARE(logon.left(4), Hex("ff3a2000"));
+        QCOMPARE(logon.left(4), Hex("ff3a2400"));
         QCOMPARE(logon.mid(8, 4), Dword(ServerToken));
         QCOMPARE(logon.mid(32), Nt("Zed"));
         QCOMPARE(rig.bnet.TakeBnetFrame(), Hex("ff140800") + "bnet");
@@ -552,8 +553,7 @@ private slots:
 
     void refusedZephConnectionWritesTheSocketError()
     {
-        Rig rig;
-        rig.zeph.close();
+        Rig rig({}, false);
         const int before = rig.Lines().size();
         rig.main->mnuConnect_Click();
         QTRY_COMPARE(rig.Lines().size(), before + 1);
