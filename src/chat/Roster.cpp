@@ -206,6 +206,8 @@ Roster::Roster(QTreeView* view, QMenu* popup, QObject* parent)
     // The header belongs to the list too: a right click there opens the same menu.
     view_->viewport()->installEventFilter(this);
     view_->header()->viewport()->installEventFilter(this);
+    listArea_ = view_->viewport();
+    headerArea_ = view_->header()->viewport();
 }
 
 QByteArray Roster::SelectedName() const
@@ -231,7 +233,8 @@ void Roster::SetTextColour(quint32 bgr)
 
 bool Roster::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool overList = watched == view_->viewport() || watched == view_->header()->viewport();
+    // Compared by address only: the filter also sees events while the view is being destroyed.
+    const bool overList = watched == listArea_ || watched == headerArea_;
     if (overList && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton && popup_)

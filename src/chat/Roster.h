@@ -1,5 +1,5 @@
-// The channel's user list: entries in arrival order behind the Users view, found by name in
-// constant time however many users the channel holds.
+// The channel's user list: entries in arrival order behind the Users view, found by name
+// through an index instead of a scan, however many users the channel holds.
 #pragma once
 
 #include <QAbstractListModel>
@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 #include <vector>
 
 class QMenu;
@@ -85,6 +86,8 @@ class Roster : public QObject
 
   private:
     QTreeView* view_;
-    QMenu* popup_;
+    QPointer<QMenu> popup_;
+    const QObject* listArea_ = nullptr;
+    const QObject* headerArea_ = nullptr;
     RosterModel* model_;
 };
