@@ -1,10 +1,15 @@
 // Join, leave and flag change for one name in a user list of 10 to 10000 entries, with the
 // Users view attached and shown, as in the main window.
+#include "app/frmMain.h"
+#include "chat/Parse0F.h"
 #include "chat/Roster.h"
+#include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTreeView>
+#include <QtEndian>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -90,11 +95,68 @@ void BM_FlagChangeWithEventLoop(benchmark::State& state)
     }
 }
 
+// The same through the chat-event handlers of a shown main window: the roster steps plus the
+// telnet mirror, the leave line in the chat log and the channel box. Synchronous cost only
+// (no event-loop turn), so the view's own relayout is left out here and measured above.
+struct Window {
+    QTemporaryDir dir;
+    platform::RecordingDialogs dialogs;
+    std::unique_ptr<frmMain> main;
+
+    explicit Window(int users)
+    {
+        frmMainOptions options;
+        options.configDir = dir.path();
+        options.keyDir = dir.path();
+        options.dialogs = &dialogs;
+        main = std::make_unique<frmMain>(options);
+        main->WorkingSettings.Product = "RATS";
+        main->show();
+        Parse0F::HandleChannelJoin(*main, "Lobby");
+        for (int i = 0; i < users; ++i)
+            Parse0F::HandleShowUser(*main, "user" + QByteArray::number(i), 0, "RATS");
+        QCoreApplication::processEvents();
+    }
+};
+
+QByteArray Event(quint32 kind, const QByteArray& name, const QByteArray& text)
+{
+    QByteArray body(24, '\0');
+    qToLittleEndian(kind, body.data());
+    body += name + '\0' + text + '\0';
+    const quint16 length = quint16(body.size() + 4);
+    return QByteArray("\xFF\x0F", 2) + char(length & 0xFF) + char(length >> 8) + body;
+}
+
+void BM_ChatEventsLeaveJoinFromMiddle(benchmark::State& state)
+{
+    Window window(int(state.range(0)));
+    const QByteArray middle = "user" + QByteArray::number(state.range(0) / 2);
+    const QByteArray leave = Event(0x03, middle, {});
+    const QByteArray join = Event(0x02, middle, "RATS");
+    for (auto _ : state) {
+        Parse0F::ParseChatEvent(*window.main, leave);
+        Parse0F::ParseChatEvent(*window.main, join);
+    }
+}
+
+void BM_ChatEventFlagsUpdateInMiddle(benchmark::State& state)
+{
+    Window window(int(state.range(0)));
+    const QByteArray middle = "user" + QByteArray::number(state.range(0) / 2);
+    const QByteArray updates[] = {Event(0x09, middle, "RATS"), Event(0x09, middle, "PXES")};
+    int i = 0;
+    for (auto _ : state)
+        Parse0F::ParseChatEvent(*window.main, updates[i++ & 1]);
+}
+
 BENCHMARK(BM_JoinThenLeave)->Arg(10)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_LeaveFromMiddleThenJoin)->Arg(10)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_FlagChangeInMiddle)->Arg(10)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_LeaveJoinWithEventLoop)->Arg(10)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_FlagChangeWithEventLoop)->Arg(10)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_ChatEventsLeaveJoinFromMiddle)->Arg(10)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_ChatEventFlagsUpdateInMiddle)->Arg(10)->Arg(1000)->Arg(10000);
 
 } // namespace
 
@@ -103,6 +165,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
