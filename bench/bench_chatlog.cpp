@@ -21,8 +21,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace
-{
+namespace {
 
 constexpr int BurstEvents = 5000;
 

@@ -13,8 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
-namespace
-{
+namespace {
 
 struct Channel {
     QTreeView view;

@@ -3,11 +3,9 @@
 
 #include "wire/ByteReader.h"
 
-namespace Parse0F
-{
+namespace Parse0F {
 
-namespace
-{
+namespace {
 constexpr qsizetype FlagsOffset = 8;
 constexpr qsizetype ValueOffset = 12;
 constexpr qsizetype NameOffset = 28;

@@ -4,8 +4,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-namespace Parse0F
-{
+namespace Parse0F {
 
 // The low byte of the event-kind field; only these kinds have a handler.
 enum ChatEventKind : quint8 {

@@ -13,11 +13,9 @@
 
 #include <QLineEdit>
 
-namespace Parse0F
-{
+namespace Parse0F {
 
-namespace
-{
+namespace {
 
 constexpr qsizetype KindOffset = 4;
 constexpr qint32 AlternativeTalkFlags = 0x11;

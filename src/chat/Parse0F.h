@@ -7,8 +7,7 @@
 
 class frmMain;
 
-namespace Parse0F
-{
+namespace Parse0F {
 
 // Takes the whole message, header included; shorter than 4 bytes does nothing.
 void ParseChatEvent(frmMain& main, const QByteArray& message);

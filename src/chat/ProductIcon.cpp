@@ -4,11 +4,9 @@
 #include <QFont>
 #include <QPainter>
 
-namespace Parse0F
-{
+namespace Parse0F {
 
-namespace
-{
+namespace {
 
 struct FlagPicture {
     qint32 bit;

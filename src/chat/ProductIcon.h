@@ -5,8 +5,7 @@
 #include <QImage>
 #include <QtGlobal>
 
-namespace Parse0F
-{
+namespace Parse0F {
 
 constexpr int ProductPictureCount = 25;
 constexpr int ProductPictureWidth = 28;

@@ -13,8 +13,7 @@
 #include <QMouseEvent>
 #include <QTreeView>
 
-namespace
-{
+namespace {
 constexpr int MinimumCapacity = 64;
 }
 

@@ -17,10 +17,9 @@ class QTreeView;
 // Entries live in append-only slots; a removed entry leaves a hole that a Fenwick tree over
 // the live slots skips, so an entry's row is found in O(log n) and no removal shifts the
 // list. Holes are squeezed out once they outnumber the live entries.
-class RosterModel : public QAbstractListModel
-{
+class RosterModel : public QAbstractListModel {
     Q_OBJECT
-  public:
+public:
     explicit RosterModel(QObject* parent = nullptr);
 
     void SetPictures(QList<QPixmap> pictures) { pictures_ = std::move(pictures); }
@@ -38,7 +37,7 @@ class RosterModel : public QAbstractListModel
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-  private:
+private:
     struct Slot {
         QByteArray name;
         int icon = 0;
@@ -57,10 +56,9 @@ class RosterModel : public QAbstractListModel
     QList<QPixmap> pictures_;
 };
 
-class Roster : public QObject
-{
+class Roster : public QObject {
     Q_OBJECT
-  public:
+public:
     // Puts the model behind view, styles the view, and opens popup on a right-button release
     // anywhere over it.
     Roster(QTreeView* view, QMenu* popup, QObject* parent = nullptr);
@@ -81,10 +79,10 @@ class Roster : public QObject
 
     RosterModel* Model() const { return model_; }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     QTreeView* view_;
     QPointer<QMenu> popup_;
     const QObject* listArea_ = nullptr;

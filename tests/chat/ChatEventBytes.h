@@ -4,8 +4,7 @@
 #include <QByteArray>
 #include <QtEndian>
 
-namespace chattest
-{
+namespace chattest {
 
 inline QByteArray DWord(quint32 v)
 {

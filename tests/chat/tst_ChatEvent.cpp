@@ -11,10 +11,9 @@
 using namespace Parse0F;
 using chattest::Event;
 
-class ChatEventTest : public QObject
-{
+class ChatEventTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void peekLong_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -25,8 +25,7 @@
 using chattest::Event;
 using Parse0F::ParseChatEvent;
 
-namespace
-{
+namespace {
 
 struct Piece {
     QByteArray text;
@@ -61,10 +60,9 @@ QByteArray ChatMessage(const QByteArray& text)
 
 } // namespace
 
-class ParseChatEventTest : public QObject
-{
+class ParseChatEventTest : public QObject {
     Q_OBJECT
-  private:
+private:
     QTemporaryDir home_;
     std::unique_ptr<QTemporaryDir> configDir_;
     std::unique_ptr<platform::RecordingDialogs> dialogs_;
@@ -111,7 +109,7 @@ class ParseChatEventTest : public QObject
         return names;
     }
 
-  private slots:
+private slots:
     void initTestCase()
     {
         QVERIFY(home_.isValid());

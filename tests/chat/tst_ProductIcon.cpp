@@ -6,10 +6,9 @@
 
 using namespace Parse0F;
 
-class ProductIconTest : public QObject
-{
+class ProductIconTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void choice_data()
     {
         QTest::addColumn<QByteArray>("text");

@@ -10,8 +10,7 @@
 #include <QTest>
 #include <QTreeView>
 
-namespace
-{
+namespace {
 
 struct Entry {
     QByteArray name;
@@ -19,9 +18,8 @@ struct Entry {
 };
 
 // What the list must hold, kept the obvious way.
-class ReferenceList
-{
-  public:
+class ReferenceList {
+public:
     void Add(const QByteArray& name, int icon) { entries.append({name, icon}); }
     bool RemoveFirst(const QByteArray& name)
     {
@@ -48,10 +46,9 @@ class ReferenceList
 
 } // namespace
 
-class RosterTest : public QObject
-{
+class RosterTest : public QObject {
     Q_OBJECT
-  private:
+private:
     static void CompareWith(const Roster& roster, const ReferenceList& reference)
     {
         QCOMPARE(roster.Count(), reference.entries.size());
@@ -62,7 +59,7 @@ class RosterTest : public QObject
         }
     }
 
-  private slots:
+private slots:
     void keepsOrderAndDuplicates()
     {
         QTreeView view;
