@@ -574,6 +574,41 @@ private slots:
         QCOMPARE(rig.Lines().size(), before + 1);
     }
 
+    void versionByteReplyReopensTheBattleNetConnection()
+    {
+        Rig rig;
+        QVERIFY(rig.ToAnnounce());
+        rig.zeph.Send(ZephVersionByte(1, 0xCE));
+        QVERIFY(rig.bnet.WaitForClient());
+        QCOMPARE(rig.bnet.TakeBytes(1), Hex("01"));
+        QCOMPARE(rig.bnet.TakeBnetFrame().mid(16, 4), Hex("ce000000"));
+        QCOMPARE(rig.Lines().count("Connected to Battle.net!"), 2);
+    }
+
+    void interruptedPasswordLogonStillTakesTwoHashes()
+    {
+        Rig rig;
+        QVERIFY(rig.ToAnnounce());
+        rig.ToAuthCheck();
+        rig.bnet.Send(AuthCheckReply(0));
+        rig.zeph.TakeZephFrame();
+        rig.zeph.Send(ZephHash(QByteArray(20, 'h')));
+        rig.zeph.TakeZephFrame(); // the second request; its answer never comes
+        rig.bnet.CloseClient();
+        QTRY_VERIFY(rig.HasLine("Connection Closed"));
+
+        QVERIFY(rig.ToAnnounce());
+        rig.ToAuthCheck();
+        rig.bnet.Send(AuthCheckReply(0));
+        rig.bnet.TakeBnetFrame();
+        rig.bnet.TakeBnetFrame();
+        rig.zeph.TakeZephFrame();
+        rig.zeph.Send(ZephHash(QByteArray(20, 'h')));
+        QCOMPARE(rig.zeph.TakeZephFrame().left(11),
+                 ZephFrame(0x0B, Dword(28) + Dword(1) + QByteArray(20 + 8, '\0')).left(11));
+        QVERIFY(rig.bnet.ExpectSilence(100));
+    }
+
     void disconnectClosesBothConnections()
     {
         Rig rig;
