@@ -40,11 +40,19 @@ struct ChatPiece {
 };
 
 struct frmMainOptions {
-    QString configDir;                       // folder of Config.ini; empty: beside the program
-    platform::Dialogs* dialogs = nullptr;    // null: real modal boxes
-    platform::TickSource tick;               // null: the system tick count
-    QString keyDir;                          // data-protection key folder; empty: default
-    QString zephHostOverride;                // for tests: used instead of the stored ZEPH host
+    QString configDir;                    // folder of Config.ini; empty: beside the program
+    platform::Dialogs* dialogs = nullptr; // null: real modal boxes
+    platform::TickSource tick;            // null: the system tick count
+    QString keyDir;                       // data-protection key folder; empty: default
+    QString zephHostOverride;             // for tests: used instead of the stored ZEPH host
+    std::function<void()> quit;           // null: leave the event loop (ends the program)
+};
+
+// The logon-service settings as loaded from Config.ini section "ZEPH".
+struct ZEPHSettingsData {
+    QByteArray Host;
+    QByteArray BotID;
+    QByteArray Password;
 };
 
 class frmMain : public QMainWindow {
@@ -70,9 +78,12 @@ public:
     WorkingSettingsData WorkingSettings;
     quint32 StartTick = 0;
     // ZEPH settings, kept in Config.ini section "ZEPH".
-    QByteArray ZEPHHost() ;
+    QByteArray ZEPHHost();
     QByteArray ZEPHBotID();
     QByteArray ZEPHPassword();
+    ZEPHSettingsData ZEPHSettings; // filled by LoadConfig
+    // Called by the holder as it closes, so the next reader creates it again.
+    void ReleaseSetup(frmSetup* holder);
 
     // --- platform seams -----------------------------------------------------------------
     quint32 Now() const { return tick_(); }
@@ -129,11 +140,11 @@ public:
     void mnuHelp_Click();
     void mnuAbout_Click();
 
+    // Shows the window again after Minimize To Tray (the tray icon's click).
+    void RestoreFromTray();
+
     // Renders the window offscreen into a PNG (for the README's screenshot).
     bool SaveScreenshot(const QString& path);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
     // Provided by the telnet console once it exists; a logged-in user gets the line + CR LF.
     void MirrorToTelnet(const QByteArray& line);
@@ -147,6 +158,9 @@ protected:
     // Removes every entry of the user list.
     void ClearUsers();
     wire::SocketSet Sockets() { return {&sckBnet, &sckZEPH, &sckRealm, &sckBotnet}; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildWindow();
@@ -164,4 +178,5 @@ private:
     QPointer<frmSetup> setup_;
     QPointer<frmAbout> about_;
     QSystemTrayIcon* tray_ = nullptr;
+    bool shuttingDown_ = false;
 };

@@ -1,0 +1,93 @@
+// Builds the About window and draws the program's icon.
+#include "app/frmAbout.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVersionNumber>
+
+namespace {
+
+QRect Twips(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+} // namespace
+
+frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmAbout"));
+    setWindowTitle(QStringLiteral("About Zarvo"));
+    // A dialog frame owned by the main window stays out of the task bar.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setModal(false);
+    setFixedSize(5055 / 15, 3165 / 15);
+
+    auto* picIcon = new QLabel(this);
+    picIcon->setObjectName(QStringLiteral("picIcon"));
+    picIcon->setGeometry(Twips(240, 240, 480, 480));
+    picIcon->setPixmap(ProgramIcon().pixmap(32, 32));
+
+    auto* lblTitle = new QLabel(QStringLiteral("Zarvo"), this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    lblTitle->setGeometry(Twips(1050, 240, 3885, 480));
+    QFont titleFont = lblTitle->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    titleFont.setBold(true);
+    lblTitle->setFont(titleFont);
+
+    const QVersionNumber version = QVersionNumber::fromString(QStringLiteral(ZARVO_VERSION));
+    auto* lblVersion = new QLabel(QStringLiteral("Version %1.%2.%3")
+                                      .arg(version.majorVersion())
+                                      .arg(version.minorVersion())
+                                      .arg(version.microVersion()),
+                                  this);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    lblVersion->setGeometry(Twips(1050, 780, 3885, 225));
+
+    auto* lblDescription = new QLabel(
+        QStringLiteral("This bot supports all Battle.net clients. The version checks and the "
+                       "hashing of CD keys and passwords are done by the ZEPH logon service, "
+                       "so no game files are needed on this computer."),
+        this);
+    lblDescription->setObjectName(QStringLiteral("lblDescription"));
+    lblDescription->setGeometry(Twips(1050, 1080, 3885, 1170));
+    lblDescription->setWordWrap(true);
+    lblDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // Two rules side by side make the etched line under the text.
+    for (int i = 0; i < 2; ++i) {
+        auto* rule = new QFrame(this);
+        rule->setObjectName(QStringLiteral("Line%1").arg(i + 1));
+        rule->setFrameShape(QFrame::HLine);
+        rule->setFrameShadow(i == 0 ? QFrame::Sunken : QFrame::Plain);
+        rule->setGeometry(Twips(120, 2340 + i * 30, 4815, 30));
+    }
+
+    auto* cmdOK = new QPushButton(QStringLiteral("&Ok"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(Twips(3600, 2580, 1260, 375));
+    cmdOK->setDefault(true);
+    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QIcon frmAbout::ProgramIcon()
+{
+    QPixmap picture(32, 32);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0xE9, 0xD9, 0x1B), 2));
+    painter.setBrush(QColor(0x10, 0x20, 0x50));
+    painter.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    // A "Z" drawn as three strokes.
+    painter.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.drawPolyline(
+        QPolygonF({QPointF(9, 9), QPointF(23, 9), QPointF(9, 23), QPointF(23, 23)}));
+    painter.end();
+    return QIcon(picture);
+}

@@ -1,0 +1,313 @@
+// The setup dialog's pages and buttons; its fields are what the rest of Zarvo reads.
+#include "app/frmSetup.h"
+
+#include "app/ConfigStore.h"
+#include "app/frmMain.h"
+#include "platform/TextCodec.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+QRect Twips(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+QLineEdit* NewField(QWidget* page, const char* name, int limit = 0, bool masked = false)
+{
+    auto* field = new QLineEdit(page);
+    field->setObjectName(QLatin1String(name));
+    if (limit > 0)
+        field->setMaxLength(limit);
+    if (masked) {
+        field->setEchoMode(QLineEdit::Password);
+        field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    }
+    return field;
+}
+
+QPlainTextEdit* NewNote(QWidget* page, const char* name)
+{
+    auto* note = new QPlainTextEdit(page);
+    note->setObjectName(QLatin1String(name));
+    note->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return note;
+}
+
+QVBoxLayout* PageLayout(QGroupBox* page)
+{
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(6, 2, 6, 4);
+    layout->setSpacing(1);
+    return layout;
+}
+
+// A label with its field beside it.
+QHBoxLayout* Row(QVBoxLayout* page, QWidget* label, QWidget* field)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(field, 1);
+    page->addLayout(row);
+    return row;
+}
+
+} // namespace
+
+frmSetup::frmSetup(frmMain& main, QWidget* parent) : QDialog(parent), main_(main)
+{
+    setObjectName(QStringLiteral("frmSetup"));
+    setWindowTitle(QStringLiteral("Setup"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setModal(false);
+    // The design's outer size, given to the area inside the frame like the main window's.
+    setFixedSize(5505 / 15, 3450 / 15);
+    QFont font(QStringLiteral("Verdana"));
+    font.setPointSizeF(9.75);
+    setFont(font);
+
+    lstFrames = new QListWidget(this);
+    lstFrames->setObjectName(QStringLiteral("lstFrames"));
+    lstFrames->setGeometry(Twips(120, 240, 1935, 1500));
+    lstFrames->addItems({QStringLiteral("Login Config"), QStringLiteral("CD-Keys, Channel"),
+                         QStringLiteral("Idle"), QStringLiteral("Client"), QStringLiteral("Telnet"),
+                         QStringLiteral("Other")});
+    lstFrames->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(lstFrames, &QListWidget::itemSelectionChanged, this, &frmSetup::lstFrames_Click);
+
+    cmdSave = new QPushButton(QStringLiteral("&Save"), this);
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    cmdSave->setGeometry(Twips(120, 1920, 1935, 375));
+    cmdSave->setDefault(true);
+    connect(cmdSave, &QPushButton::clicked, this, &frmSetup::cmdSave_Click);
+
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setGeometry(Twips(120, 2400, 1935, 375));
+    connect(cmdCancel, &QPushButton::clicked, this, &frmSetup::cmdCancel_Click);
+
+    Label13 = new QLabel(
+        QStringLiteral(
+            "*All changes made will not take any effect until reconnecting to Battle.net.*"),
+        this);
+    Label13->setObjectName(QStringLiteral("Label13"));
+    Label13->setGeometry(Twips(120, 2880, 5295, 495));
+    Label13->setWordWrap(true);
+
+    clients = new QLineEdit(this);
+    clients->setObjectName(QStringLiteral("clients"));
+    clients->hide();
+
+    BuildPages();
+}
+
+void frmSetup::BuildPages()
+{
+    const auto newPage = [this](const char* name, const char* caption) {
+        auto* page = new QGroupBox(QString::fromLatin1(caption), this);
+        page->setObjectName(QLatin1String(name));
+        page->setGeometry(Twips(2160, 120, 3255, 2655));
+        pages_.append(page);
+        return page;
+    };
+    const auto label = [](QWidget* page, const char* text) {
+        return new QLabel(QString::fromLatin1(text), page);
+    };
+
+    fraLogin = newPage("fraLogin", "Login");
+    QVBoxLayout* login = PageLayout(fraLogin);
+    login->addWidget(label(fraLogin, "Username:"));
+    login->addWidget(txtUsername = NewField(fraLogin, "txtUsername"));
+    login->addWidget(label(fraLogin, "Password:"));
+    login->addWidget(txtPassword = NewField(fraLogin, "txtPassword", 0, true));
+    login->addWidget(label(fraLogin, "Server"));
+    login->addWidget(txtServer = NewField(fraLogin, "txtServer"));
+    login->addStretch();
+
+    fraChanKeys = newPage("fraChanKeys", "CD-Keys, Channel");
+    QVBoxLayout* keys = PageLayout(fraChanKeys);
+    keys->addWidget(label(fraChanKeys, "Home Channel:"));
+    keys->addWidget(txtHome = NewField(fraChanKeys, "txtHome"));
+    keys->addWidget(label(fraChanKeys, "CD-Key:"));
+    keys->addWidget(txtCDKey = NewField(fraChanKeys, "txtCDKey"));
+    keys->addWidget(label(fraChanKeys, "Lord of Destruction Key:"));
+    keys->addWidget(txtLod = NewField(fraChanKeys, "txtLod"));
+    keys->addWidget(label(fraChanKeys, "CD-Key Owner's Name:"));
+    keys->addWidget(txtKeyOwner = NewField(fraChanKeys, "txtKeyOwner", 15));
+    keys->addStretch();
+
+    fraIdle = newPage("fraIdle", "Idle Setup");
+    QVBoxLayout* idle = PageLayout(fraIdle);
+    idle->addWidget(label(fraIdle, "Idle Message:"));
+    idle->addWidget(txtIdle = NewField(fraIdle, "txtIdle"));
+    idle->addWidget(label(fraIdle, "Idle Delay (Seconds):"));
+    idle->addWidget(txtDelay = NewField(fraIdle, "txtDelay"));
+    txtIdleInfo = NewNote(fraIdle, "txtIdleInfo");
+    txtIdleInfo->setPlainText(QStringLiteral(
+        "Leaving the idle delay blank sets the bot to have no idle message, an idle message is "
+        "not really needed due to the idle away message."));
+    QPalette notePalette = txtIdleInfo->palette();
+    notePalette.setColor(QPalette::Base, notePalette.color(QPalette::Button));
+    txtIdleInfo->setPalette(notePalette);
+    txtIdleInfo->setReadOnly(true);
+    idle->addWidget(txtIdleInfo, 1);
+    txtIdleInfo->installEventFilter(this);
+
+    fraClient = newPage("fraClient", "Client");
+    QVBoxLayout* client = PageLayout(fraClient);
+    // Hidden ones are created too: a stored code can still select them.
+    for (QRadioButton* button :
+         {optD2DV = AddProduct("optD2DV", "D&iablo II", "VD2D", true),
+         oprtD2XP = AddProduct("oprtD2XP", "&Lord of Destruction", "PX2D", true),
+         oprtSTAR = AddProduct("oprtSTAR", "&Starcraft", "RATS", true),
+         optSEXP = AddProduct("optSEXP", "&Broodwar", "PXES", true),
+         optW2BN = AddProduct("optW2BN", "W&arcraft II", "NB2W", true),
+         optWAR3 = AddProduct("optWAR3", "&Warcraft III", "3RAW", true),
+         oprtJSTR = AddProduct("oprtJSTR", "Starcraft &Japan", "RTSJ", false),
+         optChat = AddProduct("optChat", "&Chat", "TAHC", false),
+         optDRTL = AddProduct("optDRTL", "&Diablo", "LTRD", false)})
+        client->addWidget(button);
+    client->addStretch();
+    // The order in which a loaded code, read forwards, is compared.
+    products_ = {{"DRTL", optDRTL},  {"CHAT", optChat},  {"D2DV", optD2DV},
+                 {"D2XP", oprtD2XP}, {"STAR", oprtSTAR}, {"SEXP", optSEXP},
+                 {"W2BN", optW2BN},  {"JSTR", oprtJSTR}, {"WAR3", optWAR3}};
+
+    fraTelnet = newPage("fraTelnet", "Telnet Settings");
+    QVBoxLayout* telnet = PageLayout(fraTelnet);
+    chkTelnet = new QCheckBox(QStringLiteral("&Allow Telnet Connections"), fraTelnet);
+    chkTelnet->setObjectName(QStringLiteral("chkTelnet"));
+    telnet->addWidget(chkTelnet);
+    Row(telnet, label(fraTelnet, "Password:"),
+        txtTelnetPass = NewField(fraTelnet, "txtTelnetPass", 10, true));
+    Row(telnet, label(fraTelnet, "Port:"), txtTelnetPort = NewField(fraTelnet, "txtTelnetPort", 5));
+    telnet->addWidget(label(fraTelnet, "Greeting:"));
+    txtTelnetGreet = NewNote(fraTelnet, "txtTelnetGreet");
+    telnet->addWidget(txtTelnetGreet, 1);
+    txtTelnetGreet->installEventFilter(this);
+
+    // Login is in front when the dialog opens.
+    for (QGroupBox* page : std::as_const(pages_))
+        page->setVisible(page == fraLogin);
+}
+
+QRadioButton* frmSetup::AddProduct(const char* name, const char* caption, const char* code,
+                                   bool shown)
+{
+    auto* button = new QRadioButton(QString::fromLatin1(caption), fraClient);
+    button->setObjectName(QLatin1String(name));
+    button->setVisible(shown);
+    button->setEnabled(shown);
+    const QString stored = QString::fromLatin1(code);
+    connect(button, &QRadioButton::toggled, this, [this, stored](bool on) {
+        if (on)
+            clients->setText(stored);
+    });
+    return button;
+}
+
+void frmSetup::Load()
+{
+    ConfigStore::LoadConfig(main_);
+    main_.WorkingSettings.Product = platform::FromScreen(clients->text());
+    QByteArray reversed = platform::FromScreen(clients->text());
+    std::reverse(reversed.begin(), reversed.end());
+    for (const auto& [code, button] : std::as_const(products_)) {
+        if (code == reversed) {
+            button->setChecked(true);
+            break;
+        }
+    }
+}
+
+void frmSetup::lstFrames_Click()
+{
+    const QList<QListWidgetItem*> chosen = lstFrames->selectedItems();
+    if (chosen.isEmpty())
+        return;
+    const QString entry = chosen.first()->text();
+    QGroupBox* page = entry == QLatin1String("Login Config")       ? fraLogin
+                      : entry == QLatin1String("CD-Keys, Channel") ? fraChanKeys
+                      : entry == QLatin1String("Idle")             ? fraIdle
+                      : entry == QLatin1String("Client")           ? fraClient
+                      : entry == QLatin1String("Telnet")           ? fraTelnet
+                                                                   : nullptr;
+    // "Other" has no page and leaves the one shown.
+    if (!page)
+        return;
+    for (QGroupBox* each : std::as_const(pages_))
+        each->setVisible(each == page);
+}
+
+void frmSetup::cmdSave_Click()
+{
+    if (closing_)
+        return;
+    ConfigStore::SaveConfig(main_);
+    ConfigStore::FillWorkingSettings(main_);
+    CloseAndDestroy();
+}
+
+void frmSetup::cmdCancel_Click()
+{
+    CloseAndDestroy();
+}
+
+void frmSetup::CloseAndDestroy()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    main_.ReleaseSetup(this);
+    hide();
+    deleteLater();
+}
+
+void frmSetup::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    CloseAndDestroy();
+}
+
+void frmSetup::keyPressEvent(QKeyEvent* event)
+{
+    // Escape is not a Cancel here; only the button and the close box close the dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool frmSetup::eventFilter(QObject* watched, QEvent* event)
+{
+    // In the multi-line fields Enter is Save as everywhere else; Ctrl+Enter makes a new line.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            auto* edit = qobject_cast<QPlainTextEdit*>(watched);
+            if (edit && (key->modifiers() & Qt::ControlModifier)) {
+                if (!edit->isReadOnly())
+                    edit->textCursor().insertBlock();
+            } else {
+                cmdSave->click();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

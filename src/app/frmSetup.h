@@ -1,0 +1,85 @@
+// The setup dialog, which is also the live holder of every setting while it exists.
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QList>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class frmMain;
+
+class frmSetup : public QDialog {
+    Q_OBJECT
+public:
+    // Builds the controls only; Load() is the creation step that fills them.
+    frmSetup(frmMain& main, QWidget* parent = nullptr);
+
+    // Loads Config.ini into the fields and selects the product's option button.
+    void Load();
+
+    void lstFrames_Click();
+    void cmdSave_Click();
+    void cmdCancel_Click();
+
+    // Left column.
+    QListWidget* lstFrames = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QLabel* Label13 = nullptr;
+    QLineEdit* clients = nullptr; // never visible: the reversed product code
+
+    // The five stacked pages.
+    QGroupBox* fraLogin = nullptr;
+    QGroupBox* fraChanKeys = nullptr;
+    QGroupBox* fraIdle = nullptr;
+    QGroupBox* fraClient = nullptr;
+    QGroupBox* fraTelnet = nullptr;
+
+    QLineEdit* txtUsername = nullptr;
+    QLineEdit* txtPassword = nullptr;
+    QLineEdit* txtServer = nullptr;
+    QLineEdit* txtHome = nullptr;
+    QLineEdit* txtCDKey = nullptr;
+    QLineEdit* txtLod = nullptr;
+    QLineEdit* txtKeyOwner = nullptr;
+    QLineEdit* txtIdle = nullptr;
+    QLineEdit* txtDelay = nullptr;
+    QPlainTextEdit* txtIdleInfo = nullptr;
+    QCheckBox* chkTelnet = nullptr;
+    QLineEdit* txtTelnetPass = nullptr;
+    QLineEdit* txtTelnetPort = nullptr;
+    QPlainTextEdit* txtTelnetGreet = nullptr;
+
+    QRadioButton* optD2DV = nullptr;
+    QRadioButton* oprtD2XP = nullptr;
+    QRadioButton* oprtSTAR = nullptr;
+    QRadioButton* optSEXP = nullptr;
+    QRadioButton* optW2BN = nullptr;
+    QRadioButton* optWAR3 = nullptr;
+    QRadioButton* oprtJSTR = nullptr;
+    QRadioButton* optChat = nullptr;
+    QRadioButton* optDRTL = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildPages();
+    QRadioButton* AddProduct(const char* name, const char* caption, const char* code, bool shown);
+    void CloseAndDestroy();
+
+    frmMain& main_;
+    QList<QGroupBox*> pages_;
+    // Each button's code read forwards, in the order a loaded code is compared with them.
+    QList<QPair<QByteArray, QRadioButton*>> products_;
+    bool closing_ = false;
+};

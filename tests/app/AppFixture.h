@@ -1,0 +1,132 @@
+// A fresh main window per test: its own config folder and key folder, recorded boxes, a tick
+// count the test sets, and helpers that read the chat log back.
+#pragma once
+
+#include "app/ChatLog.h"
+#include "app/Colours.h"
+#include "app/frmMain.h"
+#include "app/frmSetup.h"
+#include "platform/Dialogs.h"
+#include "platform/ProfileStrings.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <memory>
+
+namespace apptest {
+
+// One run of equal format in the chat log: its screen text and its 0xBBGGRR colour.
+struct Piece {
+    QString text;
+    quint32 colour;
+    bool operator==(const Piece&) const = default;
+};
+
+inline char* toString(const Piece& piece)
+{
+    return QTest::toString(QStringLiteral("(\"%1\", 0x%2)")
+                               .arg(piece.text)
+                               .arg(piece.colour, 6, 16, QLatin1Char('0')));
+}
+
+using Line = QList<Piece>;
+
+// Every block of the document as its fragments.
+inline QList<Line> Lines(const QTextDocument& document)
+{
+    QList<Line> lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        Line line;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            line.append(
+                {fragment.text(), colour::FromQColor(fragment.charFormat().foreground().color())});
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+// Connects a socket to a local listener and waits until it counts as connected.
+inline bool ConnectLocally(platform::Socket& socket, QTcpServer& server)
+{
+    if (!server.isListening() && !server.listen(QHostAddress::LocalHost))
+        return false;
+    socket.Connect(QStringLiteral("127.0.0.1"), server.serverPort());
+    return QTest::qWaitFor([&] { return socket.State() == platform::Socket::sckConnected; }, 5000);
+}
+
+class AppFixture {
+public:
+    // ini, when not null, is written as Config.ini before the window starts.
+    explicit AppFixture(const QByteArray& ini = QByteArray(), bool start = true)
+    {
+        qputenv("XDG_DATA_HOME", dataDir.path().toUtf8());
+        if (!ini.isNull())
+            WriteIni(ini);
+        if (start)
+            Start();
+    }
+
+    void Start()
+    {
+        frmMainOptions options;
+        options.configDir = configDir.path();
+        options.zephHostOverride = zephHostOverride;
+        options.dialogs = &dialogs;
+        options.tick = [this] { return tick; };
+        options.quit = [this] {
+            ++quits;
+            if (onQuit)
+                onQuit();
+        };
+        main = std::make_unique<frmMain>(options);
+    }
+
+    QString IniPath() const { return configDir.filePath(QStringLiteral("Config.ini")); }
+
+    QByteArray Ini() const
+    {
+        QFile file(IniPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    void WriteIni(const QByteArray& bytes) const
+    {
+        QFile file(IniPath());
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(bytes);
+    }
+
+    // A stored value as it is in the file; "<missing>" when the key is not there.
+    QByteArray Stored(const QByteArray& section, const QByteArray& key) const
+    {
+        return platform::ReadProfileString(IniPath(), section, key, "<missing>");
+    }
+
+    QByteArray LogBytes() const { return ChatLog::DocumentBytes(*main->RTB->document()); }
+    QList<Line> LogLines() const { return Lines(*main->RTB->document()); }
+
+    QStringList BoxTexts() const
+    {
+        QStringList texts;
+        for (const auto& box : dialogs.boxes)
+            texts.append(box.text);
+        return texts;
+    }
+
+    QTemporaryDir configDir;
+    QTemporaryDir dataDir;
+    platform::RecordingDialogs dialogs;
+    QString zephHostOverride;
+    quint32 tick = 5000;
+    int quits = 0;
+    std::function<void()> onQuit;
+    std::unique_ptr<frmMain> main;
+};
+
+} // namespace apptest

@@ -1,0 +1,350 @@
+// Config.ini through the settings holder: keys, cuts, the telnet switch, secrets, failures.
+#include "AppFixture.h"
+#include "TestRegistry.h"
+#include "app/ConfigStore.h"
+#include "platform/DataProtection.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace apptest;
+
+namespace {
+
+const QList<QPair<QByteArray, QByteArray>> FourteenKeys = {
+    {"Main", "Username"},   {"Main", "Password"},  {"Main", "Server"},    {"Main", "Home Channel"},
+    {"Main", "Client"},     {"CDKeys", "CDKey"},   {"CDKeys", "LoD Key"}, {"CDKeys", "KeyOwner"},
+    {"Idle", "Message"},    {"Idle", "Delay"},     {"Telnet", "Port"},    {"Telnet", "Password"},
+    {"Telnet", "Greeting"}, {"Telnet", "Enabled"},
+};
+
+// A lowered file-size limit makes every rewrite fail part way, even for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+} // namespace
+
+class ConfigStoreTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startUpCreatesEveryKey();
+    void readINIGivesWhatTheBufferHolds();
+    void fieldLimitsCutOnLoad();
+    void telnetSwitchNumber_data();
+    void telnetSwitchNumber();
+    void telnetSwitchInTheBox_data();
+    void telnetSwitchInTheBox();
+    void passwordsAreStoredProtected();
+    void handWrittenPasswordsAreTakenPlain();
+    void zephSettings();
+    void failedWritesShowBoxesAndKeepTheFile();
+    void damagedFileIsReadAsFarAsItCanBe();
+    void holderIsCreatedAgainAfterItCloses();
+    void configFolderFromTheEnvironment();
+};
+
+void ConfigStoreTest::startUpCreatesEveryKey()
+{
+    AppFixture app;
+
+    for (const auto& [section, key] : FourteenKeys) {
+        const QByteArray expected = key == "Enabled" ? "0" : "";
+        QCOMPARE(app.Stored(section, key), expected);
+    }
+    QCOMPARE(app.Stored("ZEPH", "Host"), QByteArray("localhost"));
+    QCOMPARE(app.Stored("ZEPH", "BotID"), QByteArray("sabot"));
+    const QByteArray zephPassword = app.Stored("ZEPH", "Password");
+    QVERIFY(platform::DataProtection::LooksProtected(zephPassword));
+    QCOMPARE(app.main->ZEPHPassword(), QByteArray("zph"));
+
+    frmSetup& holder = app.main->Setup();
+    QVERIFY(holder.txtUsername->text().isEmpty());
+    QVERIFY(holder.clients->text().isEmpty());
+    QCOMPARE(holder.chkTelnet->checkState(), Qt::Unchecked);
+    QCOMPARE(app.main->StartTick, app.tick);
+    QVERIFY(app.dialogs.boxes.isEmpty());
+    QVERIFY(app.LogBytes().startsWith("Welcome to Zarvo version 23!\r\n"));
+}
+
+void ConfigStoreTest::readINIGivesWhatTheBufferHolds()
+{
+    const QByteArray long200(200, 'a');
+    AppFixture app("[Main]\r\nUsername=" + long200 + "\r\nServer=ab" + QByteArray(1, '\0') +
+                   "cd\r\n[Idle]\r\nMessage=" + QByteArray(127, 'm') + "\r\n");
+
+    QCOMPARE(ConfigStore::ReadINI(*app.main, "Main", "Username"), QByteArray(127, 'a'));
+    QCOMPARE(ConfigStore::ReadINI(*app.main, "Idle", "Message"), QByteArray(127, 'm'));
+    QCOMPARE(ConfigStore::ReadINI(*app.main, "Main", "Nothing"), QByteArray());
+    QCOMPARE(ConfigStore::ReadINI(*app.main, "Nowhere", "Username"), QByteArray());
+    QCOMPARE(app.main->WorkingSettings.Username, QByteArray(127, 'a'));
+    QCOMPARE(app.main->WorkingSettings.Server, QByteArray("ab"));
+    // The start-up save writes back what was loaded.
+    QCOMPARE(app.Stored("Main", "Server"), QByteArray("ab"));
+}
+
+void ConfigStoreTest::fieldLimitsCutOnLoad()
+{
+    AppFixture app("[CDKeys]\r\nKeyOwner=ABCDEFGHIJKLMNOPQRST\r\n"
+                   "[Telnet]\r\nPort=1234567\r\nPassword=abcdefghijkl\r\n");
+    frmSetup& holder = app.main->Setup();
+
+    QCOMPARE(holder.txtKeyOwner->text(), QStringLiteral("ABCDEFGHIJKLMNO"));
+    QCOMPARE(holder.txtTelnetPort->text(), QStringLiteral("12345"));
+    QCOMPARE(holder.txtTelnetPass->text(), QStringLiteral("abcdefghij"));
+    QCOMPARE(app.main->WorkingSettings.KeyOwner, QByteArray("ABCDEFGHIJKLMNO"));
+    QCOMPARE(app.Stored("CDKeys", "KeyOwner"), QByteArray("ABCDEFGHIJKLMNO"));
+    QCOMPARE(app.Stored("Telnet", "Port"), QByteArray("12345"));
+    QCOMPARE(app.main->Protection().Unprotect(app.Stored("Telnet", "Password")),
+             QByteArray("abcdefghij"));
+}
+
+void ConfigStoreTest::telnetSwitchNumber_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("state");
+    QTest::newRow("off") << QByteArray("0") << 0;
+    QTest::newRow("on") << QByteArray("1") << 1;
+    QTest::newRow("greyed") << QByteArray("2") << 2;
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("no number") << QByteArray("yes") << 0;
+    QTest::newRow("leading blank") << QByteArray(" 1") << 1;
+    QTest::newRow("leading tab") << QByteArray("\t2") << 2;
+    QTest::newRow("text after the number") << QByteArray("1 please") << 1;
+    QTest::newRow("plus sign") << QByteArray("+1") << 1;
+    QTest::newRow("fraction rounds down") << QByteArray("1.49") << 1;
+    QTest::newRow("fraction rounds up") << QByteArray("0.51") << 1;
+    QTest::newRow("half to even, down") << QByteArray("0.5") << 0;
+    QTest::newRow("half to even, up") << QByteArray("1.5") << 2;
+    QTest::newRow("half to even, 2.5") << QByteArray("2.5") << 2;
+    QTest::newRow("leading point") << QByteArray(".9") << 1;
+    QTest::newRow("exponent") << QByteArray("0.2e1") << 2;
+    QTest::newRow("exponent letter alone") << QByteArray("1e") << 1;
+    QTest::newRow("negative tiny") << QByteArray("-0.4") << 0;
+    QTest::newRow("above the box") << QByteArray("3") << 0;
+    QTest::newRow("rounds above the box") << QByteArray("2.51") << 0;
+    QTest::newRow("negative") << QByteArray("-1") << 0;
+    QTest::newRow("beyond 16 bits") << QByteArray("70000") << 0;
+    QTest::newRow("beyond any double") << QByteArray("1e400") << 0;
+    QTest::newRow("sign only") << QByteArray("-") << 0;
+}
+
+void ConfigStoreTest::telnetSwitchNumber()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, state);
+    QCOMPARE(ConfigStore::TelnetSwitchState(stored), state);
+}
+
+void ConfigStoreTest::telnetSwitchInTheBox_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<Qt::CheckState>("box");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("1") << QByteArray("1") << Qt::Checked << QByteArray("1");
+    QTest::newRow("2") << QByteArray("2") << Qt::PartiallyChecked << QByteArray("2");
+    QTest::newRow("blank 1") << QByteArray(" 1") << Qt::Checked << QByteArray("1");
+    QTest::newRow("9") << QByteArray("9") << Qt::Unchecked << QByteArray("0");
+}
+
+void ConfigStoreTest::telnetSwitchInTheBox()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(Qt::CheckState, box);
+    QFETCH(QByteArray, saved);
+    AppFixture app("[Telnet]\r\nEnabled=" + stored + "\r\n");
+
+    QCOMPARE(app.main->Setup().chkTelnet->checkState(), box);
+    QCOMPARE(app.Stored("Telnet", "Enabled"), saved);
+}
+
+void ConfigStoreTest::passwordsAreStoredProtected()
+{
+    AppFixture app;
+    frmSetup& holder = app.main->Setup();
+    const QString long127(127, QLatin1Char('p'));
+    holder.txtPassword->setText(long127);
+    holder.txtTelnetPass->setText(QStringLiteral("tel"));
+    ConfigStore::SaveConfig(*app.main);
+
+    const QByteArray main = app.Stored("Main", "Password");
+    const QByteArray telnet = app.Stored("Telnet", "Password");
+    QVERIFY(platform::DataProtection::LooksProtected(main));
+    QVERIFY(platform::DataProtection::LooksProtected(telnet));
+    QVERIFY(!app.Ini().contains(long127.toLatin1()));
+    QVERIFY(main.size() > 127);
+
+    // A fresh start reads both back; the long protected form is not cut.
+    app.main.reset();
+    app.Start();
+    QCOMPARE(app.main->Setup().txtPassword->text(), long127);
+    QCOMPARE(app.main->Setup().txtTelnetPass->text(), QStringLiteral("tel"));
+    QCOMPARE(app.main->WorkingSettings.Password, long127.toLatin1());
+
+    // An empty password is an empty value, not a protected empty text.
+    app.main->Setup().txtPassword->clear();
+    ConfigStore::SaveConfig(*app.main);
+    QCOMPARE(app.Stored("Main", "Password"), QByteArray());
+}
+
+void ConfigStoreTest::handWrittenPasswordsAreTakenPlain()
+{
+    const QByteArray long150(150, 'h');
+    AppFixture app("[Main]\r\nPassword=" + long150 +
+                   "\r\n[Telnet]\r\nPassword=console\r\n"
+                   "[ZEPH]\r\nPassword=xyz\r\n");
+
+    // The cut applies to the password itself, as for any other value.
+    QCOMPARE(app.main->WorkingSettings.Password, QByteArray(127, 'h'));
+    QCOMPARE(app.main->Setup().txtTelnetPass->text(), QStringLiteral("console"));
+    QCOMPARE(app.main->ZEPHPassword(), QByteArray("xyz"));
+    // The start-up save has protected all three.
+    for (const char* section : {"Main", "Telnet", "ZEPH"})
+        QVERIFY2(platform::DataProtection::LooksProtected(app.Stored(section, "Password")),
+                 section);
+    QCOMPARE(app.main->Protection().Unprotect(app.Stored("Telnet", "Password")),
+             QByteArray("console"));
+}
+
+void ConfigStoreTest::zephSettings()
+{
+    AppFixture app("[ZEPH]\r\nHost=zeph.example.net\r\nBotID=\r\n");
+    QCOMPARE(app.main->ZEPHHost(), QByteArray("zeph.example.net"));
+    // Present but empty is not missing: it stays empty.
+    QCOMPARE(app.main->ZEPHBotID(), QByteArray());
+    QCOMPARE(app.main->ZEPHPassword(), QByteArray("zph"));
+    QCOMPARE(app.Stored("ZEPH", "BotID"), QByteArray());
+
+    AppFixture overridden("[ZEPH]\r\nHost=zeph.example.net\r\n", false);
+    overridden.zephHostOverride = QStringLiteral("127.0.0.9");
+    overridden.Start();
+    QCOMPARE(overridden.main->ZEPHHost(), QByteArray("127.0.0.9"));
+    QCOMPARE(overridden.Stored("ZEPH", "Host"), QByteArray("zeph.example.net"));
+}
+
+void ConfigStoreTest::failedWritesShowBoxesAndKeepTheFile()
+{
+    AppFixture app;
+    app.main->Setup().txtUsername->setText(QStringLiteral("changed"));
+    const QByteArray before = app.Ini();
+    QVERIFY(before.size() > 200);
+    {
+        FileSizeLimit limit(64);
+        ConfigStore::SaveConfig(*app.main);
+    }
+
+    QCOMPARE(app.Ini(), before);
+    // Each of the seventeen writes: its own description, then "Error".
+    QCOMPARE(app.dialogs.boxes.size(), 34);
+    for (qsizetype i = 0; i < app.dialogs.boxes.size(); i += 2) {
+        QVERIFY(!app.dialogs.boxes[i].text.isEmpty());
+        QVERIFY(app.dialogs.boxes[i].text != QLatin1String("Error"));
+        QCOMPARE(app.dialogs.boxes[i + 1].text, QStringLiteral("Error"));
+    }
+    QCOMPARE(app.main->Setup().txtUsername->text(), QStringLiteral("changed"));
+    // Once writing is possible again, it works.
+    QVERIFY(ConfigStore::WriteINI(*app.main, "Main", "Server", "x"));
+    QCOMPARE(app.Stored("Main", "Server"), QByteArray("x"));
+}
+
+void ConfigStoreTest::damagedFileIsReadAsFarAsItCanBe()
+{
+    const QByteArray garbage = "this line means nothing\r\n";
+    const QByteArray binary = QByteArray("\x01\x02\xFF\xFE", 4) + QByteArray(1, '\0') + "bin\r\n";
+    const QByteArray longLine = "Note=" + QByteArray(100000, 'n') + "\r\n";
+    AppFixture app(garbage + binary + "[Main]\r\nUsername=first\r\n" + longLine +
+                   "Server=" + QByteArray(5000, 's') +
+                   "\r\n[Main]\r\nHome Channel=Lobby\r\n"
+                   "Username=second\r\n[Idle\r\nMessage=broken section\r\n");
+
+    QCOMPARE(app.main->WorkingSettings.Username, QByteArray("first"));
+    QCOMPARE(app.main->WorkingSettings.HomeChannel, QByteArray("Lobby"));
+    QCOMPARE(app.main->WorkingSettings.Server, QByteArray(127, 's'));
+    QVERIFY(app.dialogs.boxes.isEmpty());
+
+    // The start-up save kept every line it does not own.
+    const QByteArray after = app.Ini();
+    QVERIFY(after.contains(garbage));
+    QVERIFY(after.contains(binary));
+    QVERIFY(after.contains(longLine));
+    QVERIFY(after.contains("Username=second"));
+    QVERIFY(after.contains("[Idle\r\nMessage=broken section"));
+    QCOMPARE(app.Stored("Main", "Server"), QByteArray(127, 's'));
+}
+
+void ConfigStoreTest::holderIsCreatedAgainAfterItCloses()
+{
+    AppFixture app("[Main]\r\nUsername=before\r\n");
+    QVERIFY(app.main->HasSetup());
+    frmSetup* first = &app.main->Setup();
+    QVERIFY(!first->isVisible());
+
+    // Typed but not saved: the live value for readers of the holder, not for WorkingSettings.
+    first->txtUsername->setText(QStringLiteral("typed"));
+    app.main->mnuSetup_Click();
+    QCOMPARE(&app.main->Setup(), first);
+    QVERIFY(first->isVisible());
+    QCOMPARE(first->txtUsername->text(), QStringLiteral("typed"));
+    QCOMPARE(app.main->WorkingSettings.Username, QByteArray("before"));
+
+    first->cmdCancel->click();
+    QVERIFY(!app.main->HasSetup());
+    QCOMPARE(app.Stored("Main", "Username"), QByteArray("before"));
+
+    // The next reader creates the holder again from the file as it is now.
+    app.WriteIni("[Main]\r\nUsername=edited by hand\r\n");
+    app.tick = 777777;
+    frmSetup& second = app.main->Setup();
+    QVERIFY(&second != first);
+    QVERIFY(!second.isVisible());
+    QCOMPARE(second.txtUsername->text(), QStringLiteral("edited by hand"));
+    QCOMPARE(app.main->WorkingSettings.Username, QByteArray("edited by hand"));
+    QCOMPARE(app.main->StartTick, 777777u);
+}
+
+void ConfigStoreTest::configFolderFromTheEnvironment()
+{
+    QTemporaryDir envDir, dataDir;
+    qputenv("XDG_DATA_HOME", dataDir.path().toUtf8());
+    qputenv("ZARVO_CONFIG_DIR", envDir.path().toUtf8());
+    platform::RecordingDialogs dialogs;
+    {
+        frmMainOptions options;
+        options.dialogs = &dialogs;
+        frmMain main(options);
+        QCOMPARE(main.ConfigPath(), envDir.filePath(QStringLiteral("Config.ini")));
+        QVERIFY(QFile::exists(envDir.filePath(QStringLiteral("Config.ini"))));
+    }
+    {
+        // A folder given to the window wins over the environment.
+        AppFixture app;
+        QCOMPARE(app.main->ConfigPath(), app.IniPath());
+    }
+    qunsetenv("ZARVO_CONFIG_DIR");
+}
+
+ZARVO_TEST(ConfigStoreTest)
+#include "tst_ConfigStore.moc"

@@ -1,0 +1,435 @@
+// The setup dialog: pages, fields and limits, product buttons, Save, Cancel and the close box.
+#include "AppFixture.h"
+#include "TestRegistry.h"
+#include "platform/DataProtection.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionFrame>
+
+using namespace apptest;
+
+namespace {
+
+// Opens the holder as the Setup command does and waits until it is on screen.
+frmSetup* OpenSetup(AppFixture& app)
+{
+    app.main->mnuSetup_Click();
+    frmSetup* dialog = &app.main->Setup();
+    if (!QTest::qWaitForWindowExposed(dialog))
+        return nullptr;
+    return dialog;
+}
+
+void ClickEntry(frmSetup* dialog, const QString& entry)
+{
+    const QList<QListWidgetItem*> items = dialog->lstFrames->findItems(entry, Qt::MatchExactly);
+    QVERIFY(items.size() == 1);
+    QTest::mouseClick(dialog->lstFrames->viewport(), Qt::LeftButton, {},
+                      dialog->lstFrames->visualItemRect(items.first()).center());
+}
+
+QString VisiblePages(frmSetup* dialog)
+{
+    QStringList shown;
+    for (const QGroupBox* page : {dialog->fraLogin, dialog->fraChanKeys, dialog->fraIdle,
+                                  dialog->fraClient, dialog->fraTelnet})
+        if (page->isVisibleTo(dialog))
+            shown.append(page->objectName());
+    return shown.join(QLatin1Char(','));
+}
+
+} // namespace
+
+class SetupDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layout();
+    void fields_data();
+    void fields();
+    void pageSwitch_data();
+    void pageSwitch();
+    void productSelectedFromClients_data();
+    void productSelectedFromClients();
+    void choosingAProductTakesEffectOnSave();
+    void enterInAnyFieldSaves_data();
+    void enterInAnyFieldSaves();
+    void ctrlEnterStartsANewLineInTheGreeting();
+    void closingWithoutSaving_data();
+    void closingWithoutSaving();
+    void typingStopsAtTheLimit_data();
+    void typingStopsAtTheLimit();
+};
+
+void SetupDialogTest::layout()
+{
+    AppFixture app;
+    frmSetup* dialog = OpenSetup(app);
+    QVERIFY(dialog);
+
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Setup"));
+    QVERIFY(!dialog->isModal());
+    QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+    QStringList entries;
+    for (int i = 0; i < dialog->lstFrames->count(); ++i)
+        entries.append(dialog->lstFrames->item(i)->text());
+    QCOMPARE(entries, (QStringList{"Login Config", "CD-Keys, Channel", "Idle", "Client", "Telnet",
+                                   "Other"}));
+    QVERIFY(dialog->lstFrames->selectedItems().isEmpty());
+    QCOMPARE(dialog->lstFrames->geometry(), QRect(8, 16, 129, 100));
+    QCOMPARE(dialog->cmdSave->text(), QStringLiteral("&Save"));
+    QVERIFY(dialog->cmdSave->isDefault());
+    QCOMPARE(dialog->cmdCancel->text(), QStringLiteral("&Cancel"));
+    QCOMPARE(dialog->Label13->text(),
+             QStringLiteral(
+                 "*All changes made will not take any effect until reconnecting to Battle.net.*"));
+    QVERIFY(!dialog->clients->isVisibleTo(dialog));
+
+    const QList<QPair<QGroupBox*, QString>> pages = {{dialog->fraLogin, "Login"},
+                                                     {dialog->fraChanKeys, "CD-Keys, Channel"},
+                                                     {dialog->fraIdle, "Idle Setup"},
+                                                     {dialog->fraClient, "Client"},
+                                                     {dialog->fraTelnet, "Telnet Settings"}};
+    for (const auto& [page, caption] : pages) {
+        QCOMPARE(page->title(), caption);
+        QCOMPARE(page->geometry(), QRect(144, 8, 217, 177));
+    }
+    QCOMPARE(VisiblePages(dialog), QStringLiteral("fraLogin"));
+
+    QCOMPARE(dialog->chkTelnet->text(), QStringLiteral("&Allow Telnet Connections"));
+    QVERIFY(dialog->txtIdleInfo->toPlainText().startsWith(
+        QStringLiteral("Leaving the idle delay blank sets the bot to have no idle message")));
+
+    const QList<QPair<QRadioButton*, QString>> shown = {
+        {dialog->optD2DV, "D&iablo II"},   {dialog->oprtD2XP, "&Lord of Destruction"},
+        {dialog->oprtSTAR, "&Starcraft"},  {dialog->optSEXP, "&Broodwar"},
+        {dialog->optW2BN, "W&arcraft II"}, {dialog->optWAR3, "&Warcraft III"}};
+    for (const auto& [button, caption] : shown) {
+        QCOMPARE(button->text(), caption);
+        QVERIFY(button->isVisibleTo(dialog->fraClient) && button->isEnabled());
+        QVERIFY(!button->isChecked());
+    }
+    for (QRadioButton* button : {dialog->oprtJSTR, dialog->optChat, dialog->optDRTL})
+        QVERIFY(!button->isVisibleTo(dialog->fraClient) && !button->isEnabled());
+}
+
+void SetupDialogTest::fields_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("masked");
+    QTest::addColumn<bool>("beside"); // field to the right of its label, not under it
+    const int none = 32767;
+    QTest::newRow("user") << "fraLogin"
+                          << "Username:"
+                          << "txtUsername" << none << false << false;
+    QTest::newRow("password") << "fraLogin"
+                              << "Password:"
+                              << "txtPassword" << none << true << false;
+    QTest::newRow("server") << "fraLogin"
+                            << "Server"
+                            << "txtServer" << none << false << false;
+    QTest::newRow("home") << "fraChanKeys"
+                          << "Home Channel:"
+                          << "txtHome" << none << false << false;
+    QTest::newRow("key") << "fraChanKeys"
+                         << "CD-Key:"
+                         << "txtCDKey" << none << false << false;
+    QTest::newRow("lod") << "fraChanKeys"
+                         << "Lord of Destruction Key:"
+                         << "txtLod" << none << false << false;
+    QTest::newRow("owner") << "fraChanKeys"
+                           << "CD-Key Owner's Name:"
+                           << "txtKeyOwner" << 15 << false << false;
+    QTest::newRow("idle") << "fraIdle"
+                          << "Idle Message:"
+                          << "txtIdle" << none << false << false;
+    QTest::newRow("delay") << "fraIdle"
+                           << "Idle Delay (Seconds):"
+                           << "txtDelay" << none << false << false;
+    QTest::newRow("telnet password") << "fraTelnet"
+                                     << "Password:"
+                                     << "txtTelnetPass" << 10 << true << true;
+    QTest::newRow("port") << "fraTelnet"
+                          << "Port:"
+                          << "txtTelnetPort" << 5 << false << true;
+}
+
+void SetupDialogTest::fields()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, label);
+    QFETCH(QString, field);
+    QFETCH(int, limit);
+    QFETCH(bool, masked);
+    QFETCH(bool, beside);
+    AppFixture app;
+    frmSetup* dialog = OpenSetup(app);
+    QVERIFY(dialog);
+    auto* frame = dialog->findChild<QGroupBox*>(page);
+    QVERIFY(frame);
+    frame->show();
+
+    auto* edit = frame->findChild<QLineEdit*>(field);
+    QVERIFY(edit);
+    QCOMPARE(edit->maxLength(), limit);
+    QCOMPARE(edit->echoMode() == QLineEdit::Password, masked);
+    if (masked) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        QCOMPARE(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, edit),
+                 int('*'));
+    }
+    const QLabel* caption = nullptr;
+    for (const QLabel* each : frame->findChildren<QLabel*>())
+        if (each->text() == label && (!caption || each->y() < edit->y()))
+            caption = each;
+    QVERIFY(caption);
+    if (beside) {
+        QVERIFY(caption->geometry().right() < edit->x());
+        QVERIFY(caption->geometry().intersects(QRect(0, edit->y(), 1000, edit->height())));
+    } else {
+        QVERIFY(caption->geometry().bottom() < edit->y());
+    }
+    QVERIFY(frame->rect().contains(edit->geometry()));
+}
+
+void SetupDialogTest::pageSwitch_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("keys") << QStringList{"CD-Keys, Channel"} << "fraChanKeys";
+    QTest::newRow("idle") << QStringList{"Idle"} << "fraIdle";
+    QTest::newRow("client") << QStringList{"Client"} << "fraClient";
+    QTest::newRow("telnet") << QStringList{"Telnet"} << "fraTelnet";
+    QTest::newRow("back to login") << QStringList{"Idle", "Login Config"} << "fraLogin";
+    QTest::newRow("other first") << QStringList{"Other"} << "fraLogin";
+    QTest::newRow("other after telnet") << QStringList{"Telnet", "Other"} << "fraTelnet";
+}
+
+void SetupDialogTest::pageSwitch()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, shown);
+    AppFixture app;
+    frmSetup* dialog = OpenSetup(app);
+    QVERIFY(dialog);
+
+    for (const QString& entry : entries)
+        ClickEntry(dialog, entry);
+
+    QCOMPARE(VisiblePages(dialog), shown);
+}
+
+void SetupDialogTest::productSelectedFromClients_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("Warcraft III") << QByteArray("3RAW") << "optWAR3";
+    QTest::newRow("Broodwar") << QByteArray("PXES") << "optSEXP";
+    QTest::newRow("Starcraft") << QByteArray("RATS") << "oprtSTAR";
+    QTest::newRow("Diablo II") << QByteArray("VD2D") << "optD2DV";
+    QTest::newRow("Lord of Destruction") << QByteArray("PX2D") << "oprtD2XP";
+    QTest::newRow("Warcraft II") << QByteArray("NB2W") << "optW2BN";
+    QTest::newRow("hidden Japan") << QByteArray("RTSJ") << "oprtJSTR";
+    QTest::newRow("hidden Chat") << QByteArray("TAHC") << "optChat";
+    QTest::newRow("hidden Diablo") << QByteArray("LTRD") << "optDRTL";
+    QTest::newRow("not reversed") << QByteArray("STAR") << "";
+    QTest::newRow("mis-cased") << QByteArray("3raw") << "";
+    QTest::newRow("empty") << QByteArray() << "";
+}
+
+void SetupDialogTest::productSelectedFromClients()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, selected);
+    AppFixture app("[Main]\r\nClient=" + stored + "\r\n");
+    frmSetup* dialog = OpenSetup(app);
+    QVERIFY(dialog);
+
+    QStringList checked;
+    for (const QRadioButton* button : dialog->fraClient->findChildren<QRadioButton*>())
+        if (button->isChecked())
+            checked.append(button->objectName());
+    QCOMPARE(checked.join(QLatin1Char(',')), selected);
+    QCOMPARE(dialog->clients->text().toLatin1(), stored);
+    QCOMPARE(app.main->WorkingSettings.Product, stored);
+
+    dialog->cmdSave->click();
+    QCOMPARE(app.Stored("Main", "Client"), stored);
+}
+
+void SetupDialogTest::choosingAProductTakesEffectOnSave()
+{
+    AppFixture app("[Main]\r\nClient=RATS\r\n");
+    frmSetup* dialog = OpenSetup(app);
+    QVERIFY(dialog);
+    ClickEntry(dialog, QStringLiteral("Client"));
+
+    // On the button's round indicator: the rest of its width does not take clicks.
+    QTest::mouseClick(dialog->optSEXP, Qt::LeftButton, {},
+                      QPoint(6, dialog->optSEXP->height() / 2));
+    QVERIFY(dialog->optSEXP->isChecked());
+    QVERIFY(!dialog->oprtSTAR->isChecked());
+    QCOMPARE(dialog->clients->text(), QStringLiteral("PXES"));
+    QCOMPARE(app.main->WorkingSettings.Product, QByteArray("RATS"));
+
+    dialog->cmdSave->click();
+    QVERIFY(!app.main->HasSetup());
+    QCOMPARE(app.Stored("Main", "Client"), QByteArray("PXES"));
+    QCOMPARE(app.main->WorkingSettings.Product, QByteArray("PXES"));
+}
+
+void SetupDialogTest::enterInAnyFieldSaves_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("user") << "Login Config"
+                          << "txtUsername" << QByteArray("Main") << QByteArray("Username");
+    QTest::newRow("password") << "Login Config"
+                              << "txtPassword" << QByteArray("Main") << QByteArray("Password");
+    QTest::newRow("server") << "Login Config"
+                            << "txtServer" << QByteArray("Main") << QByteArray("Server");
+    QTest::newRow("home") << "CD-Keys, Channel"
+                          << "txtHome" << QByteArray("Main") << QByteArray("Home Channel");
+    QTest::newRow("key") << "CD-Keys, Channel"
+                         << "txtCDKey" << QByteArray("CDKeys") << QByteArray("CDKey");
+    QTest::newRow("lod") << "CD-Keys, Channel"
+                         << "txtLod" << QByteArray("CDKeys") << QByteArray("LoD Key");
+    QTest::newRow("owner") << "CD-Keys, Channel"
+                           << "txtKeyOwner" << QByteArray("CDKeys") << QByteArray("KeyOwner");
+    QTest::newRow("idle") << "Idle"
+                          << "txtIdle" << QByteArray("Idle") << QByteArray("Message");
+    QTest::newRow("delay") << "Idle"
+                           << "txtDelay" << QByteArray("Idle") << QByteArray("Delay");
+    QTest::newRow("telnet password")
+        << "Telnet"
+        << "txtTelnetPass" << QByteArray("Telnet") << QByteArray("Password");
+    QTest::newRow("port") << "Telnet"
+                          << "txtTelnetPort" << QByteArray("Telnet") << QByteArray("Port");
+    QTest::newRow("greeting") << "Telnet"
+                              << "txtTelnetGreet" << QByteArray("Telnet") << QByteArray("Greeting");
+}
+
+void SetupDialogTest::enterInAnyFieldSaves()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, field);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    AppFixture app;
+    frmSetup* dialog = OpenSetup(app);
+    QVERIFY(dialog);
+    ClickEntry(dialog, entry);
+    QWidget* edit = dialog->findChild<QWidget*>(field);
+    QVERIFY(edit && edit->isVisible());
+    edit->setFocus();
+
+    QTest::keyClicks(edit, QStringLiteral("42"));
+    QTest::keyClick(edit, Qt::Key_Return);
+
+    QVERIFY(!app.main->HasSetup());
+    QCOMPARE(app.main->Protection().Unprotect(app.Stored(section, key)), QByteArray("42"));
+}
+
+void SetupDialogTest::ctrlEnterStartsANewLineInTheGreeting()
+{
+    AppFixture app;
+    frmSetup* dialog = OpenSetup(app);
+    QVERIFY(dialog);
+    ClickEntry(dialog, QStringLiteral("Telnet"));
+    QPlainTextEdit* greeting = dialog->txtTelnetGreet;
+    greeting->setFocus();
+
+    QTest::keyClicks(greeting, QStringLiteral("hello"));
+    QTest::keyClick(greeting, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(greeting, QStringLiteral("world"));
+    QVERIFY(app.main->HasSetup());
+    QCOMPARE(greeting->toPlainText(), QStringLiteral("hello\nworld"));
+
+    QTest::keyClick(greeting, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(!app.main->HasSetup());
+    // Written with its line break; a value ends at the line end, so only "hello" comes back.
+    QVERIFY(app.Ini().contains("Greeting=hello\r\nworld"));
+    QCOMPARE(app.main->Setup().txtTelnetGreet->toPlainText(), QStringLiteral("hello"));
+}
+
+void SetupDialogTest::closingWithoutSaving_data()
+{
+    QTest::addColumn<bool>("byCancel");
+    QTest::newRow("Cancel") << true;
+    QTest::newRow("close box") << false;
+}
+
+void SetupDialogTest::closingWithoutSaving()
+{
+    QFETCH(bool, byCancel);
+    AppFixture app("[Main]\r\nUsername=kept\r\n");
+    const QByteArray before = app.Ini();
+    frmSetup* dialog = OpenSetup(app);
+    QVERIFY(dialog);
+    dialog->txtUsername->setFocus();
+    QTest::keyClicks(dialog->txtUsername, QStringLiteral("-changed"));
+    // Escape is no Cancel: the dialog stays.
+    QTest::keyClick(dialog->txtUsername, Qt::Key_Escape);
+    QVERIFY(app.main->HasSetup() && dialog->isVisible());
+
+    QPointer<frmSetup> gone = dialog;
+    if (byCancel)
+        QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
+    else
+        dialog->close();
+
+    QVERIFY(!app.main->HasSetup());
+    QCOMPARE(app.Ini(), before);
+    QCOMPARE(app.main->WorkingSettings.Username, QByteArray("kept"));
+    QTRY_VERIFY(gone.isNull());
+    QCOMPARE(app.main->Setup().txtUsername->text(), QStringLiteral("kept"));
+}
+
+void SetupDialogTest::typingStopsAtTheLimit_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("owner") << "CD-Keys, Channel"
+                           << "txtKeyOwner"
+                           << "ABCDEFGHIJKLMNO";
+    QTest::newRow("port") << "Telnet"
+                          << "txtTelnetPort"
+                          << "ABCDE";
+    QTest::newRow("telnet password") << "Telnet"
+                                     << "txtTelnetPass"
+                                     << "ABCDEFGHIJ";
+}
+
+void SetupDialogTest::typingStopsAtTheLimit()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, field);
+    QFETCH(QString, kept);
+    AppFixture app;
+    frmSetup* dialog = OpenSetup(app);
+    QVERIFY(dialog);
+    ClickEntry(dialog, entry);
+    auto* edit = dialog->findChild<QLineEdit*>(field);
+    edit->setFocus();
+
+    QTest::keyClicks(edit, QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
+
+    QCOMPARE(edit->text(), kept);
+}
+
+ZARVO_TEST(SetupDialogTest)
+#include "tst_SetupDialog.moc"
