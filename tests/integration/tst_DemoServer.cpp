@@ -13,8 +13,7 @@
 
 using namespace testserver;
 
-namespace
-{
+namespace {
 
 constexpr int WaitMs = 5000;
 
@@ -53,9 +52,8 @@ ChatEvent DecodeEvent(const QByteArray& frame)
 }
 
 // A bare client for one connection: what it sends is spelled out by the test, byte for byte.
-class WireClient
-{
-  public:
+class WireClient {
+public:
     explicit WireClient(qsizetype headerSize) : headerSize_(headerSize)
     {
         QObject::connect(&socket_, &QTcpSocket::readyRead,
@@ -122,7 +120,7 @@ class WireClient
             wanted, [](const ChatEvent&) {}, timeoutMs);
     }
 
-  private:
+private:
     QTcpSocket socket_;
     QByteArray buffer_;
     qsizetype headerSize_;
@@ -145,11 +143,10 @@ QByteArray AnnounceMessage(const QByteArray& product, quint32 versionByte)
 
 } // namespace
 
-class DemoServerTest : public QObject
-{
+class DemoServerTest : public QObject {
     Q_OBJECT
 
-  private:
+private:
     // Logs on as the client would, from the ZEPH handshake to the first channel; on return the
     // Battle.net stream stands just after the client's own entry in the channel.
     // The unique name the server gave goes to *uniqueName.
@@ -157,7 +154,7 @@ class DemoServerTest : public QObject
                             const QByteArray& product, const QByteArray& account,
                             QByteArray* uniqueName = nullptr);
 
-  private slots:
+private slots:
     void dataHash_data();
     void dataHash();
     void logonReachesChannel_data();

@@ -6,11 +6,9 @@
 #include <array>
 #include <bit>
 
-namespace testserver
-{
+namespace testserver {
 
-namespace
-{
+namespace {
 
 quint32 ReadLittle(const char* p)
 {

@@ -4,8 +4,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-namespace testserver
-{
+namespace testserver {
 
 // SHA-1's rounds over little-endian words, without padding or length, with the one-bit
 // expansion the service uses; the five state words come out little-endian.

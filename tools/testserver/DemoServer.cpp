@@ -10,11 +10,9 @@
 #include <QtEndian>
 #include <algorithm>
 
-namespace testserver
-{
+namespace testserver {
 
-namespace
-{
+namespace {
 
 struct SimulatedUser {
     const char* name;

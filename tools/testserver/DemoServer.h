@@ -11,8 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace testserver
-{
+namespace testserver {
 
 struct DemoOptions {
     bool quick = false; // simulated events every few tens of milliseconds instead of seconds
@@ -20,11 +19,10 @@ struct DemoOptions {
     bool simulatedUsers = true;
 };
 
-class DemoServer : public QObject
-{
+class DemoServer : public QObject {
     Q_OBJECT
 
-  public:
+public:
     static constexpr quint16 BnetPort = 6112;
     static constexpr quint16 ZephPort = 9367;
     static constexpr const char* DemoChannel = "Zarvo Demo";
@@ -40,7 +38,7 @@ class DemoServer : public QObject
     struct ZephSession;
     struct Channel;
 
-  private:
+private:
     void AcceptZeph();
     void AcceptBnet();
     void OnZephData(ZephSession* session);

@@ -1,8 +1,7 @@
 // Builders for the frames and common replies the test server sends.
 #include "Frames.h"
 
-namespace testserver
-{
+namespace testserver {
 
 QByteArray Dword(quint32 value)
 {

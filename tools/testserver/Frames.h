@@ -5,8 +5,7 @@
 #include <QList>
 #include <QtGlobal>
 
-namespace testserver
-{
+namespace testserver {
 
 // Little-endian fields and strings as they appear in message bodies.
 QByteArray Dword(quint32 value);
@@ -19,8 +18,7 @@ constexpr qsizetype ZephHeaderSize = 3;
 QByteArray BnetFrame(quint8 id, const QByteArray& payload = {});
 QByteArray ZephFrame(quint8 id, const QByteArray& payload = {});
 
-namespace bnet
-{
+namespace bnet {
 constexpr quint8 KeepAlive = 0x00;
 constexpr quint8 EnterChat = 0x0A;
 constexpr quint8 ChannelList = 0x0B;
@@ -42,8 +40,7 @@ constexpr quint8 W3LogonProof = 0x54;
 constexpr quint8 ProtocolByte = 0x01; // the single unframed byte that opens the stream
 } // namespace bnet
 
-namespace zeph
-{
+namespace zeph {
 constexpr quint8 CDKeyHash = 0x01;
 constexpr quint8 AccountLogonData = 0x02;
 constexpr quint8 LogonProofData = 0x03;
@@ -58,8 +55,7 @@ constexpr quint8 VersionByte = 0x10;
 } // namespace zeph
 
 // Chat event kinds (the low byte of the kind field).
-namespace event
-{
+namespace event {
 constexpr quint32 ShowUser = 0x01;
 constexpr quint32 Join = 0x02;
 constexpr quint32 Leave = 0x03;

@@ -6,8 +6,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-namespace testserver
-{
+namespace testserver {
 
 ScriptedPeer::ScriptedPeer(QObject* parent) : QObject(parent)
 {

@@ -13,16 +13,14 @@
 
 class QTcpSocket;
 
-namespace testserver
-{
+namespace testserver {
 
 // Every wait runs a local event loop (so the client under test, on the same thread, keeps
 // working) and gives up after its time bound; none of them sleeps.
-class ScriptedPeer : public QObject
-{
+class ScriptedPeer : public QObject {
     Q_OBJECT
 
-  public:
+public:
     static constexpr int DefaultTimeoutMs = 5000;
 
     explicit ScriptedPeer(QObject* parent = nullptr);
@@ -64,10 +62,10 @@ class ScriptedPeer : public QObject
     bool ClientClosed() const;
     bool WaitForClientClosed(int timeoutMs = DefaultTimeoutMs);
 
-  signals:
+signals:
     void Activity();
 
-  private:
+private:
     struct Connection {
         QTcpSocket* socket = nullptr;
         QByteArray received;
