@@ -136,10 +136,7 @@ void frmMain::BuildWindow()
     Users->setModel(placeholder);
     MakeDark(Users);
 
-    Idle.setInterval(60000);
-    TimerAway.setInterval(45000);
-    Idle.start();
-    TimerAway.start();
+    WireInputLine();
 }
 
 void frmMain::BuildMenus()

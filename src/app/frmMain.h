@@ -140,6 +140,13 @@ public:
     void mnuHelp_Click();
     void mnuAbout_Click();
 
+    // --- input line and timers ------------------------------------------------------------
+    // The input line's key handler; true when the key was taken (Enter while not closed).
+    bool txtSend_KeyPress(int keyAscii);
+    void Idle_Timer();
+    void TimerAway_Timer();
+    void TmrDelay_Timer();
+
     // Shows the window again after Minimize To Tray (the tray icon's click).
     void RestoreFromTray();
 
@@ -161,10 +168,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildWindow();
     void BuildMenus();
+    void WireInputLine();
     void WireEvents();
     void StartUp();
     void ShutDown(bool zephFirst);
