@@ -212,7 +212,9 @@ bool WriteProfileString(const QString& path, const QByteArray& section, const QB
     const QByteArray out = Replaced(data, section, key, value);
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so a short write (a full disk, a size limit) shows in write() itself: a
+    // buffered save file can report success at commit with the tail missing.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Fail(error, path, file.errorString());
     if (file.write(out) != out.size()) {
         const QString reason = file.errorString();

@@ -259,14 +259,18 @@ void ProfileStringsTest::write()
 void ProfileStringsTest::failedWriteLeavesOldFile_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("path is a folder") << "folder";
-    QTest::newRow("folder is a file") << "file as folder";
-    QTest::newRow("write fails part way") << "size limit";
+    QTest::addColumn<int>("valueSize");
+    QTest::newRow("path is a folder") << "folder" << (1 << 20);
+    QTest::newRow("folder is a file") << "file as folder" << (1 << 20);
+    QTest::newRow("write fails part way") << "size limit" << (1 << 20);
+    // Small enough to sit in a write buffer until the very end.
+    QTest::newRow("short write of a small file") << "size limit" << 200;
 }
 
 void ProfileStringsTest::failedWriteLeavesOldFile()
 {
     QFETCH(QString, how);
+    QFETCH(int, valueSize);
 
     const QByteArray old = "[Main]\r\nUsername=bob\r\nPassword=zp1:abc\r\n";
     QString target = Path();
@@ -287,8 +291,8 @@ void ProfileStringsTest::failedWriteLeavesOldFile()
     {
         std::optional<FileSizeLimit> limit;
         if (how == "size limit")
-            limit.emplace(4096);
-        written = WriteProfileString(target, "Main", "Username", QByteArray(1 << 20, 'v'), &error);
+            limit.emplace(valueSize > 4096 ? 4096 : 64);
+        written = WriteProfileString(target, "Main", "Username", QByteArray(valueSize, 'v'), &error);
     }
 
     QVERIFY(!written);
