@@ -18,6 +18,9 @@ constexpr quint32 AwayAfter = 120000;
 
 void frmMain::WireInputLine()
 {
+    // Keys reach the combo box, which passes them to its line edit without the line edit's
+    // filters; both are watched so Enter is seen whichever way it comes.
+    txtSend->installEventFilter(this);
     txtSend->lineEdit()->installEventFilter(this);
 
     Idle.setInterval(60000);
@@ -31,7 +34,8 @@ void frmMain::WireInputLine()
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtSend->lineEdit() && event->type() == QEvent::KeyPress) {
+    if ((watched == txtSend || watched == txtSend->lineEdit()) &&
+        event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && txtSend_KeyPress(KeyEnter))
             return true;

@@ -69,9 +69,10 @@ private:
 void Type(frmMain& main, const QString& text)
 {
     QLineEdit* edit = main.txtSend->lineEdit();
-    edit->setFocus();
     edit->setText(text);
-    QTest::keyClick(edit, Qt::Key_Return);
+    // The window system hands keys to the combo box, which has the focus; its line edit is
+    // only its focus proxy's target.
+    QTest::keyClick(main.txtSend, Qt::Key_Return);
 }
 
 } // namespace
