@@ -44,7 +44,7 @@ void WriteDemoConfig(const QString& path)
         QByteArray value;
     } values[] = {
         {"Main", "Username", "DemoUser"}, {"Main", "Password", protection.Protect("demo")},
-        {"Main", "Server", "127.0.0.1"},  {"Main", "Home Channel", "Demo"},
+        {"Main", "Server", "127.0.0.1"},  {"Main", "Home Channel", "Zarvo Demo"},
         {"Main", "Client", "RATS"},       {"CDKeys", "CDKey", "1234567890123"},
         {"ZEPH", "Host", "127.0.0.1"},
     };
