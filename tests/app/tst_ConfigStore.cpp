@@ -1,5 +1,6 @@
 // Config.ini through the settings holder: keys, cuts, the telnet switch, secrets, failures.
 #include "AppFixture.h"
+#include "FileSizeLimit.h"
 #include "TestRegistry.h"
 #include "app/ConfigStore.h"
 #include "platform/DataProtection.h"
@@ -9,8 +10,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace apptest;
 
@@ -21,28 +20,6 @@ const QList<QPair<QByteArray, QByteArray>> FourteenKeys = {
     {"Main", "Client"},     {"CDKeys", "CDKey"},   {"CDKeys", "LoD Key"}, {"CDKeys", "KeyOwner"},
     {"Idle", "Message"},    {"Idle", "Delay"},     {"Telnet", "Port"},    {"Telnet", "Password"},
     {"Telnet", "Greeting"}, {"Telnet", "Enabled"},
-};
-
-// A lowered file-size limit makes every rewrite fail part way, even for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
 };
 
 } // namespace
@@ -252,7 +229,7 @@ void ConfigStoreTest::failedWritesShowBoxesAndKeepTheFile()
     const QByteArray before = app.Ini();
     QVERIFY(before.size() > 200);
     {
-        FileSizeLimit limit(64);
+        zarvo::test::FileSizeLimit limit(64);
         ConfigStore::SaveConfig(*app.main);
     }
 

@@ -1,4 +1,5 @@
 // Tests reading and rewriting single INI values, including damaged files and failed writes.
+#include "FileSizeLimit.h"
 #include "TestRegistry.h"
 #include "platform/ProfileStrings.h"
 
@@ -7,9 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <optional>
-#include <sys/resource.h>
 
 using platform::ReadProfileString;
 using platform::WriteProfileString;
@@ -39,30 +38,6 @@ void WriteAll(const QString& path, const QByteArray& data)
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(data), data.size());
 }
-
-// Lowers the file size limit so a write fails part way, which no permission check can stop
-// (the tests run as root).
-class FileSizeLimit
-{
-  public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-  private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 } // namespace
 
@@ -289,7 +264,7 @@ void ProfileStringsTest::failedWriteLeavesOldFile()
     QString error;
     bool written;
     {
-        std::optional<FileSizeLimit> limit;
+        std::optional<zarvo::test::FileSizeLimit> limit;
         if (how == "size limit")
             limit.emplace(valueSize > 4096 ? 4096 : 64);
         written = WriteProfileString(target, "Main", "Username", QByteArray(valueSize, 'v'), &error);
