@@ -1,0 +1,172 @@
+// Fuzzes the Battle.net and ZEPH message handlers of a real main window with arbitrary whole
+// messages: no handler may read past its message or crash, whatever state earlier ones left.
+//
+// Input: one byte choosing the product, then records of one route byte (even: Battle.net, odd:
+// ZEPH) followed by a message as it stands on the wire. The record's own length field says how
+// many bytes it takes; the header is then made whole (0xFF, the real length), as the cutter
+// would hand it on.
+#include "app/frmMain.h"
+#include "bnet/Dispatcher.h"
+#include "logon_service/wmodZEPH.h"
+#include "platform/Dialogs.h"
+#include "platform/ProfileStrings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QNetworkProxy>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Every outgoing connection goes through a proxy on a loopback address where nothing listens,
+// so a realm address or server name taken from the input can never reach the network.
+const QString NowhereHost = QStringLiteral("127.254.0.1");
+
+// The seven logon products, and one the logon service does not know (it raises a box).
+constexpr std::array<const char*, 8> Products = {"RATS", "PXES", "RTSJ", "NB2W",
+                                                 "VD2D", "PX2D", "3RAW", "TAHC"};
+// Enough inputs to grow the chat log a little, few enough to keep its memory small.
+constexpr int InputsPerChatLog = 64;
+
+struct Harness {
+    QTemporaryDir config;
+    platform::RecordingDialogs dialogs;
+    std::unique_ptr<frmMain> main;
+    int inputs = 0;
+
+    Harness()
+    {
+        const QString ini = QDir(config.path()).filePath(QStringLiteral("Config.ini"));
+        platform::WriteProfileString(ini, "Main", "Server", NowhereHost.toLatin1());
+        platform::WriteProfileString(ini, "Main", "Username", "Fuzz");
+        platform::WriteProfileString(ini, "Main", "Password", "secret");
+        platform::WriteProfileString(ini, "Main", "Home Channel", "Home");
+        platform::WriteProfileString(ini, "CDKeys", "CDKey", "1234567890123");
+        platform::WriteProfileString(ini, "ZEPH", "Host", NowhereHost.toLatin1());
+
+        frmMainOptions options;
+        options.configDir = config.path();
+        options.dialogs = &dialogs;
+        options.zephHostOverride = NowhereHost;
+        options.quit = [] {};
+        main = std::make_unique<frmMain>(options);
+    }
+};
+
+Harness& TheHarness()
+{
+    static int argc = 1;
+    static char name[] = "fuzz_messages";
+    static char* argv[] = {name, nullptr};
+    // Made on first use and never destroyed: the window must not outlive the application at
+    // exit, and neither needs to be torn down for the fuzzer to end.
+    static auto* app = new QApplication(argc, argv);
+    static auto* harness = [] {
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::Socks5Proxy, NowhereHost, 9));
+        return new Harness;
+    }();
+    Q_UNUSED(app);
+    return *harness;
+}
+
+// The part of the input still to be read.
+struct Input {
+    const uint8_t* data;
+    size_t size;
+
+    QByteArray Take(size_t n)
+    {
+        const QByteArray out(reinterpret_cast<const char*>(data), qsizetype(n));
+        data += n;
+        size -= n;
+        return out;
+    }
+    quint16 WordAt(size_t at) const { return quint16(data[at] | (data[at + 1] << 8)); }
+};
+
+void SetWord(QByteArray& message, qsizetype at, qsizetype value)
+{
+    message[at] = char(value & 0xFF);
+    message[at + 1] = char((value >> 8) & 0xFF);
+}
+
+// The next message of a record, or an empty array when the input has no whole header left.
+QByteArray NextMessage(Input& in, size_t header, size_t lengthAt)
+{
+    if (in.size < header)
+        return {};
+    const size_t length = std::clamp<size_t>(in.WordAt(lengthAt), header, in.size);
+    QByteArray message = in.Take(length);
+    SetWord(message, qsizetype(lengthAt), message.size());
+    return message;
+}
+
+void StartInput(Harness& h, const char* product)
+{
+    frmMain& main = *h.main;
+    // Each input starts from a closed, logged-off client, so a finding replays alone.
+    main.CloseBnet();
+    main.CloseZEPH();
+    main.sckRealm.Close();
+    main.RealmRecvBuffer.Clear();
+    main.LogonState = LogonStateData();
+    main.ClearUsers();
+    main.CurrentChannel.clear();
+    main.WorkingSettings.Product = product;
+    h.dialogs.boxes.clear();
+    if (++h.inputs % InputsPerChatLog == 0)
+        main.ClearChat();
+}
+
+} // namespace
+
+// The font library keeps caches it never frees; anything else that leaks is a finding.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The data-protection key goes to a folder of its own, never the user's.
+    static QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    Harness& h = TheHarness();
+    Input in{data, size};
+    StartInput(h, Products[in.Take(1)[0] % Products.size()]);
+
+    while (in.size > 0) {
+        const bool toZEPH = in.Take(1)[0] & 1;
+        if (toZEPH) {
+            const QByteArray message = NextMessage(in, 3, 0);
+            if (message.isEmpty())
+                break;
+            wmodZEPH::HandleZEPHMessage(*h.main, message);
+        } else {
+            QByteArray message = NextMessage(in, 4, 2);
+            if (message.isEmpty())
+                break;
+            message[0] = char(0xFF);
+            modBnet::HandleBnetMessage(*h.main, message);
+        }
+    }
+    // What the handlers queued (the chat log's edit block, socket errors, deferred deletes)
+    // runs now, as it would when the event loop next turns.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
