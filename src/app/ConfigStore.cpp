@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <cmath>
+#include <limits>
 
 namespace ConfigStore {
 
@@ -186,43 +187,42 @@ std::optional<double> LeadingNumber(const QByteArray& text)
     qsizetype i = 0;
     while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n'))
         ++i;
-    bool negative = false;
+    const qsizetype start = i;
     if (i < n && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+        ++i;
 
     const auto isDigit = [&text](qsizetype at) { return text[at] >= '0' && text[at] <= '9'; };
-    // Digits are gathered as a whole number and a power of ten, so "1.5" is exactly 1.5.
-    double mantissa = 0;
-    qint64 scale = 0;
     bool anyDigit = false;
-    for (; i < n && isDigit(i); ++i, anyDigit = true)
-        mantissa = mantissa * 10 + (text[i] - '0');
+    for (; i < n && isDigit(i); ++i)
+        anyDigit = true;
     if (i < n && text[i] == '.') {
-        for (++i; i < n && isDigit(i); ++i, anyDigit = true) {
-            mantissa = mantissa * 10 + (text[i] - '0');
-            --scale;
-        }
+        for (++i; i < n && isDigit(i); ++i)
+            anyDigit = true;
     }
     if (!anyDigit)
         return std::nullopt;
+    QByteArray number = text.mid(start, i - start);
 
     if (i < n && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
         qsizetype j = i + 1;
-        bool expNegative = false;
         if (j < n && (text[j] == '+' || text[j] == '-'))
-            expNegative = text[j++] == '-';
+            ++j;
         if (j < n && isDigit(j)) {
-            qint64 exponent = 0;
-            for (; j < n && isDigit(j); ++j)
-                exponent = std::min<qint64>(exponent * 10 + (text[j] - '0'), 100000);
-            scale += expNegative ? -exponent : exponent;
+            while (j < n && isDigit(j))
+                ++j;
+            number += 'e' + text.mid(i + 1, j - i - 1);
         }
     }
-    if (mantissa == 0)
+    // The correctly rounded conversion of the matched text, whatever its length. Out of range
+    // it is 0 below and infinite above, never a non-number.
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    if (ok)
+        return value;
+    if (number.contains("e-"))
         return 0.0;
-    const double power = std::pow(10.0, double(scale < 0 ? -scale : scale));
-    const double value = scale < 0 ? mantissa / power : mantissa * power;
-    return negative ? -value : value;
+    return number.startsWith('-') ? -std::numeric_limits<double>::infinity()
+                                  : std::numeric_limits<double>::infinity();
 }
 
 int TelnetSwitchState(const QByteArray& stored)

@@ -265,6 +265,8 @@ void InputLineTest::idleMessageEveryDelayTicks_data()
     QTest::newRow("0") << QByteArray("0") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9};
     QTest::newRow("2.5 rounds up") << QByteArray("2.5") << QList<int>{3, 6, 9};
     QTest::newRow("number then text") << QByteArray("4 min") << QList<int>{4, 8};
+    // Typed into the field, so longer than the file's values can be: still the number it is.
+    QTest::newRow("very long fraction") << ("4." + QByteArray(400, '0')) << QList<int>{4, 8};
 }
 
 void InputLineTest::idleMessageEveryDelayTicks()
@@ -272,6 +274,7 @@ void InputLineTest::idleMessageEveryDelayTicks()
     QFETCH(QByteArray, delay);
     QFETCH(QList<int>, sentAt);
     AppFixture app("[Idle]\r\nMessage=still here\r\nDelay=" + delay + "\r\n");
+    app.main->Setup().txtDelay->setText(QString::fromLatin1(delay));
     BnetPeer peer;
     QVERIFY(peer.Connect(*app.main));
 
