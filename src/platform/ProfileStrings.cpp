@@ -70,7 +70,10 @@ class LineReader
   private:
     static void Classify(QByteArrayView all, Line& line)
     {
-        const QByteArrayView raw = all.sliced(line.start, line.contentEnd - line.start);
+        QByteArrayView raw = all.sliced(line.start, line.contentEnd - line.start);
+        // A file saved by an editor that marks UTF-8 still has its first section.
+        if (line.start == 0 && raw.startsWith("\xEF\xBB\xBF"))
+            raw = raw.sliced(3);
         const QByteArrayView text = raw.trimmed();
         if (text.isEmpty())
             return;

@@ -94,6 +94,9 @@ void ProfileStringsTest::read_data()
     QTest::newRow("empty value is not missing")
         << QByteArray("[Main]\r\nUsername=\r\n") << QByteArray("Main") << QByteArray("Username")
         << QByteArray();
+    QTest::newRow("byte-order mark before the first section")
+        << QByteArray("\xEF\xBB\xBF[Main]\r\nUsername=bob\r\n") << QByteArray("Main")
+        << QByteArray("Username") << QByteArray("bob");
     QTest::newRow("LF endings") << QByteArray("[Main]\nServer=s\nUsername=bob\n")
                                 << QByteArray("Main") << QByteArray("Username")
                                 << QByteArray("bob");
