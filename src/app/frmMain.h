@@ -164,6 +164,9 @@ public:
     bool TelnetAllowed();
     // Removes every entry of the user list.
     void ClearUsers();
+    // Where the Battle.net client meets the chat events and the logon service.
+    void ParseChatEvent(const QByteArray& message);
+    qint32 ZEPHProductID();
     wire::SocketSet Sockets() { return {&sckBnet, &sckZEPH, &sckRealm, &sckBotnet}; }
 
 protected:

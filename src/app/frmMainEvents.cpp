@@ -6,6 +6,7 @@
 #include "bnet/Dispatcher.h"
 #include "bnet/Logon.h"
 #include "bnet/SendChat.h"
+#include "chat/Parse0F.h"
 #include "chat/Roster.h"
 #include "logon_service/wmodZEPH.h"
 
@@ -27,9 +28,8 @@ void frmMain::WireEvents()
     const auto userCommand = [this](const char* action, const QByteArray& command) {
         if (QAction* item = findChild<QAction*>(QLatin1String(action))) {
             connect(item, &QAction::triggered, this, [this, command] {
-                const QByteArray name = roster->SelectedName();
-                if (roster->Count() > 0 && !name.isEmpty())
-                    modBnet::SendChat(*this, command + name);
+                if (roster->Count() > 0 && roster->HasSelection())
+                    modBnet::SendChat(*this, command + roster->SelectedName());
             });
         }
     };
@@ -74,6 +74,16 @@ void frmMain::mnuDisconnect_Click()
     ClearUsers();
     CloseZEPH();
     CloseBnet();
+}
+
+void frmMain::ParseChatEvent(const QByteArray& message)
+{
+    Parse0F::ParseChatEvent(*this, message);
+}
+
+qint32 frmMain::ZEPHProductID()
+{
+    return wmodZEPH::ZEPHProductID(*this);
 }
 
 void frmMain::ClearUsers()

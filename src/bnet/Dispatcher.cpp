@@ -6,7 +6,6 @@
 #include "bnet/Logon.h"
 #include "bnet/MessageIds.h"
 #include "bnet/SendChat.h"
-#include "chat/Parse0F.h"
 #include "wire/ByteReader.h"
 #include "wire/Codec.h"
 
@@ -84,7 +83,7 @@ void HandleBnetMessage(frmMain& main, const QByteArray& message)
         HandleEnterChatReply(main, message);
         break;
     case bnetid::ChatEvent:
-        Parse0F::ParseChatEvent(main, message);
+        main.ParseChatEvent(message);
         break;
     case bnetid::GameCreated:
         main.WriteChat("Now sitting in game lobby.", colour::PureBlue);

@@ -6,7 +6,6 @@
 #include "app/frmMain.h"
 #include "bnet/BnetAuth.h"
 #include "bnet/MessageIds.h"
-#include "logon_service/wmodZEPH.h"
 #include "wire/ByteReader.h"
 #include "wire/Codec.h"
 
@@ -112,6 +111,8 @@ bool ReadAnnounceReply(const QByteArray& message, AnnounceFields& out)
 void OnBnetConnect(frmMain& main)
 {
     main.ReceiveBuffer.Clear();
+    // A logon cut off between its two hash replies must not leave the next one a step ahead.
+    main.LogonState.HashStep = 0;
     if (main.TelnetAllowed())
         main.StartTelnetListener();
     main.WriteChat("Connected to Battle.net!", colour::Red);
@@ -140,7 +141,7 @@ void HandleAnnounceReply(frmMain& main, const QByteArray& message)
     state.ValueString = fields.valueString;
 
     // The product number may need a modal box: settle it before the builder holds anything.
-    const qint32 productId = wmodZEPH::ZEPHProductID(main);
+    const qint32 productId = main.ZEPHProductID();
     main.Packet.InsertDWORD(productId);
     main.Packet.InsertDWORD(state.ArchiveNumber);
     main.Packet.InsertNonNTString(state.ValueString);
@@ -194,8 +195,6 @@ void HandleAuthCheckReply(frmMain& main, const QByteArray& message)
     main.Packet.SendPacket(&main.sckBnet, bnetid::BnetNotice);
     main.Packet.SendPacket(&main.sckBnet, bnetid::EmptyRequest);
     main.LogonState.HashMode = 1;
-    // Each password logon takes its own two hash replies, even after an interrupted one.
-    main.LogonState.HashStep = 0;
     RequestPasswordHash(main);
     main.LogonState.LogonHashPending = true;
 }

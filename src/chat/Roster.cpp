@@ -220,6 +220,12 @@ QByteArray Roster::SelectedName() const
     return model_->NameAt(selected.first().row());
 }
 
+bool Roster::HasSelection() const
+{
+    const QItemSelectionModel* selection = view_->selectionModel();
+    return selection && model_->Count() > 0 && selection->hasSelection();
+}
+
 void Roster::SetTextColour(quint32 bgr)
 {
     // Called for every listed user on entering a channel; a palette change repaints.

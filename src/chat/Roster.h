@@ -72,6 +72,8 @@ public:
     int Count() const { return model_->Count(); }
     // The selected entry's name; empty when nothing is selected or the list is empty.
     QByteArray SelectedName() const;
+    // An entry is selected (its name may be empty).
+    bool HasSelection() const;
     QByteArray NameAt(int row) const { return model_->NameAt(row); }
     int IconAt(int row) const { return model_->IconAt(row); }
     // Text colour of the list as 0xBBGGRR.

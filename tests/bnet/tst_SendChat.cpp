@@ -149,6 +149,13 @@ private slots:
         c.main->Users->setCurrentIndex(c.main->Users->model()->index(0, 0));
         item->trigger();
         QCOMPARE(c.peer.TakeBnetFrame(), testserver::BnetFrame(0x0E, sent + QByteArray(1, '\0')));
+
+        // A selected entry whose name is empty is still a selected entry.
+        c.main->roster->Add("", 6);
+        c.main->Users->setCurrentIndex(c.main->Users->model()->index(1, 0));
+        item->trigger();
+        QCOMPARE(c.peer.TakeBnetFrame(),
+                 testserver::BnetFrame(0x0E, sent.left(sent.indexOf(' ') + 1) + '\0'));
     }
 
     void leaveChatForGame()
