@@ -14,6 +14,9 @@ void SendChat(frmMain& main, const QByteArray& text)
 {
     if (main.sckBnet.State() == platform::Socket::sckClosed)
         return;
+    // A line no frame can hold is never sent, so it is not echoed as if it had been.
+    if (text.size() + 5 > wire::MaxFrameLength)
+        return;
     main.Packet.InsertNTString(text);
     main.Packet.SendPacket(&main.sckBnet, bnetid::ChatLine);
     if (text.startsWith('/'))

@@ -114,6 +114,23 @@ private slots:
         QCOMPARE(line[0].text, QString("<Zed> "));
     }
 
+    void longestLineGoesOutWholeAndLongerNotAtAll()
+    {
+        Connected c;
+        QVERIFY(c.listening && c.Connect());
+        const QByteArray longest(32767 - 5, 'x');
+        modBnet::SendChat(*c.main, longest);
+        const QByteArray frame = c.peer.TakeBnetFrame();
+        QCOMPARE(frame.size(), 32767);
+        QCOMPARE(frame.mid(4), longest + '\0');
+        const int blocks = c.main->RTB->document()->blockCount();
+
+        modBnet::SendChat(*c.main, longest + 'x');
+        QVERIFY(c.peer.ExpectSilence(100));
+        QCOMPARE(c.main->RTB->document()->blockCount(), blocks);
+        QCOMPARE(c.main->txtSend->count(), 1);
+    }
+
     void nothingWhileClosed()
     {
         Connected c;
