@@ -359,9 +359,11 @@ void frmMain::mnuClearChat_Click()
 
 void frmMain::mnuMinimize_Click()
 {
-    // Without a tray there would be no way back, so the window stays.
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    // Without a tray a hidden window could not come back; the task bar is the way back then.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        showMinimized();
         return;
+    }
     if (!tray_) {
         tray_ = new QSystemTrayIcon(frmAbout::ProgramIcon(), this);
         tray_->setToolTip(QStringLiteral("Zarvo"));

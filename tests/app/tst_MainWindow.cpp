@@ -320,8 +320,12 @@ void MainWindowTest::minimizeToTray()
 
     app.main->mnuMinimize_Click();
 
-    // Without a tray there would be no way back, so the window stays as it was.
-    QCOMPARE(app.main->isVisible(), !QSystemTrayIcon::isSystemTrayAvailable());
+    // With a tray the window hides; without one it goes to the task bar, where it can be
+    // brought back.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        QVERIFY(!app.main->isVisible());
+    else
+        QVERIFY(app.main->isMinimized());
     QCOMPARE(app.LogBytes(), log);
 
     app.main->hide();
