@@ -39,12 +39,20 @@ QByteArray ReadSecret(frmMain& main, const QByteArray& section, const QByteArray
                       const QByteArray& def = {})
 {
     const QByteArray stored = platform::ReadProfileString(main.ConfigPath(), section, key, def);
-    return AsBuffered(main.Protection().Unprotect(stored));
+    const QByteArray opened = main.Protection().Unprotect(stored);
+    // One that does not open is kept whole, so the save writes it back unharmed.
+    if (opened == stored && platform::DataProtection::LooksProtected(stored))
+        return stored;
+    return AsBuffered(opened);
 }
 
 bool WriteSecret(frmMain& main, const QByteArray& section, const QByteArray& key,
                  const QByteArray& plain)
 {
+    // A stored value that did not open under this key (another user's, or a lost key) is
+    // written back as it was, so the value itself survives for the key that opens it.
+    if (platform::DataProtection::LooksProtected(plain))
+        return WriteINI(main, section, key, plain);
     const QByteArray stored = main.Protection().Protect(plain);
     // Writing the empty result in place of a password would lose it; the stored value stays.
     if (stored.isEmpty() && !plain.isEmpty()) {

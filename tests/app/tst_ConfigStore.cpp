@@ -37,6 +37,7 @@ private slots:
     void telnetSwitchInTheBox();
     void passwordsAreStoredProtected();
     void handWrittenPasswordsAreTakenPlain();
+    void passwordOfAnotherKeySurvivesTheSave();
     void zephSettings();
     void failedWritesShowBoxesAndKeepTheFile();
     void damagedFileIsReadAsFarAsItCanBe();
@@ -204,6 +205,20 @@ void ConfigStoreTest::handWrittenPasswordsAreTakenPlain()
                  section);
     QCOMPARE(app.main->Protection().Unprotect(app.Stored("Telnet", "Password")),
              QByteArray("console"));
+}
+
+void ConfigStoreTest::passwordOfAnotherKeySurvivesTheSave()
+{
+    QTemporaryDir otherKeys;
+    platform::DataProtection other(otherKeys.path());
+    const QByteArray foreign = other.Protect("elsewhere");
+    AppFixture app("[Main]\r\nPassword=" + foreign + "\r\n");
+
+    // It does not open here, so it is taken as written, and written back as it was: the key
+    // that made it still opens it.
+    QCOMPARE(app.main->WorkingSettings.Password, foreign);
+    QCOMPARE(app.Stored("Main", "Password"), foreign);
+    QCOMPARE(other.Unprotect(app.Stored("Main", "Password")), QByteArray("elsewhere"));
 }
 
 void ConfigStoreTest::zephSettings()
