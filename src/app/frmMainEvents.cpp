@@ -37,7 +37,8 @@ void frmMain::WireEvents()
     userCommand("mnuSquelch", "/ignore ");
     userCommand("mnuUnsquelch", "/unignore ");
 
-    connect(&sckBnet, &platform::Socket::OnConnect, this, [this] { modBnet::OnBnetConnect(*this); });
+    connect(&sckBnet, &platform::Socket::OnConnect, this,
+            [this] { modBnet::OnBnetConnect(*this); });
     connect(&sckBnet, &platform::Socket::OnDataArrival, this, [this] {
         ReceiveBuffer.Feed(sckBnet.GetData(), [this](const QByteArray& message) {
             modBnet::HandleBnetMessage(*this, message);
@@ -54,7 +55,8 @@ void frmMain::WireEvents()
         CloseBnet();
     });
 
-    connect(&sckZEPH, &platform::Socket::OnConnect, this, [this] { wmodZEPH::OnZEPHConnect(*this); });
+    connect(&sckZEPH, &platform::Socket::OnConnect, this,
+            [this] { wmodZEPH::OnZEPHConnect(*this); });
     connect(&sckZEPH, &platform::Socket::OnDataArrival, this,
             [this] { wmodZEPH::OnZEPHDataArrival(*this, sckZEPH.GetData()); });
     connect(&sckZEPH, &platform::Socket::OnClose, this, [this] { wmodZEPH::OnZEPHClose(*this); });

@@ -16,13 +16,19 @@ namespace {
 constexpr int AnnounceNameOffset = 24;
 constexpr int ClassicArchiveNameLength = 12;
 
-bool IsWarcraft3(const frmMain& main) { return main.WorkingSettings.Product == product::Warcraft3; }
+bool IsWarcraft3(const frmMain& main)
+{
+    return main.WorkingSettings.Product == product::Warcraft3;
+}
 bool IsLordOfDestruction(const QByteArray& product)
 {
     return product == product::LordOfDestruction;
 }
 
-void AppendRaw(QByteArray& out, quint32 value) { out += wire::MakeDWORD(qint32(value)); }
+void AppendRaw(QByteArray& out, quint32 value)
+{
+    out += wire::MakeDWORD(qint32(value));
+}
 
 // The data hash request that starts a password logon or an account creation.
 void RequestPasswordHash(frmMain& main)
@@ -58,9 +64,8 @@ QByteArray BuildClientAnnounce(const QByteArray& product, quint32 versionByte)
 }
 
 QByteArray BuildAuthCheck(const QByteArray& product, quint32 clientToken, quint32 exeVersion,
-                          quint32 exeHash, const QByteArray& keyHash,
-                          const QByteArray& expKeyHash, const QByteArray& exeInfo,
-                          const QByteArray& keyOwner)
+                          quint32 exeHash, const QByteArray& keyHash, const QByteArray& expKeyHash,
+                          const QByteArray& exeInfo, const QByteArray& keyOwner)
 {
     const bool twoKeys = IsLordOfDestruction(product);
     QByteArray body;

@@ -116,10 +116,9 @@ void Relay(frmMain& main, const wire::ByteReader& in, quint8 bnetId, bool withNa
 
 qint32 ProductNumber(const QByteArray& p)
 {
-    static const char* const codes[] = {product::Starcraft,      product::BroodWar,
-                                        product::Warcraft2,      product::Diablo2,
-                                        product::LordOfDestruction, product::StarcraftJapan,
-                                        product::Warcraft3};
+    static const char* const codes[] = {
+        product::Starcraft,         product::BroodWar,       product::Warcraft2, product::Diablo2,
+        product::LordOfDestruction, product::StarcraftJapan, product::Warcraft3};
     for (int i = 0; i < 7; ++i) {
         if (p == codes[i])
             return i + 1;
@@ -172,8 +171,7 @@ void HandleZEPHMessage(frmMain& main, const QByteArray& message)
     case zephid::Authorize: {
         if (!in.Has(3, 4))
             return;
-        const quint32 proof =
-            ZEPHChecksumFunctions::ZEPHChecksum(in.DWord(3), main.ZEPHPassword());
+        const quint32 proof = ZEPHChecksumFunctions::ZEPHChecksum(in.DWord(3), main.ZEPHPassword());
         main.Packet.InsertDWORD(qint32(proof));
         main.Packet.SendZEPHPacket(zephid::AuthorizeProof);
         break;

@@ -12,11 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform
-{
+namespace platform {
 
-namespace
-{
+namespace {
 
 const QByteArray Prefix = "zp1:";
 constexpr qsizetype KeySize = crypto_secretbox_KEYBYTES;

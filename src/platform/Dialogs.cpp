@@ -5,11 +5,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-namespace platform
-{
+namespace platform {
 
-namespace
-{
+namespace {
 
 QMessageBox::Icon ToQt(BoxIcon icon)
 {

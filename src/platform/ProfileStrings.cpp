@@ -7,11 +7,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace platform
-{
+namespace platform {
 
-namespace
-{
+namespace {
 
 // The platform compares section and key names without regard to ASCII letter case only.
 bool EqualsIgnoringCase(QByteArrayView a, QByteArrayView b)
@@ -45,9 +43,8 @@ struct Line {
 };
 
 // Walks the file line by line; garbage lines come out as LineKind::Other.
-class LineReader
-{
-  public:
+class LineReader {
+public:
     explicit LineReader(const QByteArray& data) : data_(data) {}
 
     bool Next(Line& line)
@@ -67,7 +64,7 @@ class LineReader
         return true;
     }
 
-  private:
+private:
     static void Classify(QByteArrayView all, Line& line)
     {
         QByteArrayView raw = all.sliced(line.start, line.contentEnd - line.start);

@@ -9,8 +9,8 @@ namespace platform {
 // Reads one value; a missing file, section or key gives def. Section and key names are
 // compared without regard to ASCII letter case; the value is everything after the first '='
 // with surrounding blanks removed.
-QByteArray ReadProfileString(const QString& path, const QByteArray& section,
-                             const QByteArray& key, const QByteArray& def);
+QByteArray ReadProfileString(const QString& path, const QByteArray& section, const QByteArray& key,
+                             const QByteArray& def);
 
 // Writes one value, creating the file, section or key as needed and keeping every other line
 // as it was. The file is replaced atomically. On failure returns false, leaves the old file

@@ -8,11 +8,9 @@
 
 #include <utility>
 
-namespace platform
-{
+namespace platform {
 
-namespace
-{
+namespace {
 
 // IPv4 peers of a dual-stack listener come as ::ffff:a.b.c.d; show them as a.b.c.d.
 QString AddressText(const QHostAddress& address)

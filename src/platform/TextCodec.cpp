@@ -3,11 +3,9 @@
 
 #include <array>
 
-namespace platform
-{
+namespace platform {
 
-namespace
-{
+namespace {
 
 // 0x80-0x9F; the five positions the code page leaves undefined keep their control character.
 constexpr std::array<char16_t, 32> High = {

@@ -11,6 +11,9 @@ using TickSource = std::function<quint32()>;
 quint32 SystemTickCount();
 
 // Elapsed time between two stamps, correct across the 32-bit wrap.
-inline quint32 TicksSince(quint32 now, quint32 stamp) { return now - stamp; }
+inline quint32 TicksSince(quint32 now, quint32 stamp)
+{
+    return now - stamp;
+}
 
 } // namespace platform

@@ -7,11 +7,18 @@
 #include <QTest>
 
 namespace {
-QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
+QByteArray Hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
 
 QByteArray AnnounceReply(const QByteArray& archiveName, const QByteArray& valueString)
 {
-    QByteArray m = Hex("ff500000" "00000000" "78563412" "00000000" "0000000000000000");
+    QByteArray m = Hex("ff500000"
+                       "00000000"
+                       "78563412"
+                       "00000000"
+                       "0000000000000000");
     m += archiveName;
     m += '\0';
     m += valueString;
@@ -29,8 +36,10 @@ private slots:
         const QByteArray body = modBnet::BuildClientAnnounce("RATS", 0xCD);
         const QByteArray frame = Hex("ff503a00") + body;
         QCOMPARE(frame.size(), 58);
-        QCOMPARE(frame, Hex("ff503a00" "00000000") + "68XI" + "RATS" + Hex("cd000000") +
-                            QByteArray(20, '\0') + QByteArray("USA\0United States\0", 18));
+        QCOMPARE(frame, Hex("ff503a00"
+                            "00000000") +
+                            "68XI" + "RATS" + Hex("cd000000") + QByteArray(20, '\0') +
+                            QByteArray("USA\0United States\0", 18));
     }
 
     void productOfOtherLengthShiftsTheFields()
@@ -54,9 +63,11 @@ private slots:
         QFETCH(QByteArray, product);
         QFETCH(int, keys);
         const QByteArray key(36, 'k'), exp(36, 'x');
-        const QByteArray body = modBnet::BuildAuthCheck(product, 0x11223344, 0x01020304,
-                                                        0xAABBCCDD, key, exp, "info", "Owner");
-        QByteArray expected = Hex("44332211" "04030201" "ddccbbaa");
+        const QByteArray body = modBnet::BuildAuthCheck(product, 0x11223344, 0x01020304, 0xAABBCCDD,
+                                                        key, exp, "info", "Owner");
+        QByteArray expected = Hex("44332211"
+                                  "04030201"
+                                  "ddccbbaa");
         expected += char(keys);
         expected += QByteArray(3, '\0');
         expected += QByteArray(4, '\0');
@@ -103,7 +114,9 @@ private slots:
     void truncatedAnnounceReplies()
     {
         modBnet::AnnounceFields f;
-        QVERIFY(!modBnet::ReadAnnounceReply(Hex("ff500800" "00000000"), f));
+        QVERIFY(!modBnet::ReadAnnounceReply(Hex("ff500800"
+                                                "00000000"),
+                                            f));
         QVERIFY(!modBnet::ReadAnnounceReply(AnnounceReply("", "").left(24), f));
         // A name without its terminator: the name is the rest, the value string empty.
         const QByteArray cut = AnnounceReply("IX86ver1.mpq", "x").left(30);

@@ -103,7 +103,8 @@ private slots:
         QVERIFY(c.listening && c.Connect());
         const int blocks = c.main->RTB->document()->blockCount();
         modBnet::SendChat(*c.main, "/join Other");
-        QCOMPARE(c.peer.TakeBnetFrame(), testserver::BnetFrame(0x0E, "/join Other" + QByteArray(1, '\0')));
+        QCOMPARE(c.peer.TakeBnetFrame(),
+                 testserver::BnetFrame(0x0E, "/join Other" + QByteArray(1, '\0')));
         QCOMPARE(c.main->RTB->document()->blockCount(), blocks);
         QCOMPARE(c.main->txtSend->count(), 0);
 

@@ -63,9 +63,12 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(lines().contains("Joined channel Zarvo Demo"), 10000);
         const QStringList seen = lines();
-        const QStringList expectedOrder = {"Connected to ZEPH.", "Connected to Battle.net!",
-                                           "Version and CD-Key check passed!", passedLine,
-                                           "Logged on as Zed", "Joining home channel: Zarvo Demo",
+        const QStringList expectedOrder = {"Connected to ZEPH.",
+                                           "Connected to Battle.net!",
+                                           "Version and CD-Key check passed!",
+                                           passedLine,
+                                           "Logged on as Zed",
+                                           "Joining home channel: Zarvo Demo",
                                            "Joined channel Zarvo Demo"};
         qsizetype at = 0;
         for (const QString& line : expectedOrder) {

@@ -25,7 +25,10 @@ constexpr quint32 ServerToken = 0x9ABCDEF0;
 constexpr quint32 ClientToken = 0x12345678;
 constexpr quint32 Challenge = 0x0123ABCD;
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
+QByteArray Hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
 
 int NextAddress()
 {
@@ -188,9 +191,9 @@ private slots:
         rig.zeph.Send(ZephVersionByte(1, 0xCD));
         QVERIFY(rig.bnet.WaitForClient());
         QCOMPARE(rig.bnet.TakeBytes(1), Hex("01"));
-        QCOMPARE(rig.bnet.TakeBnetFrame(),
-                 Hex("ff503a0000000000") + "68XIRATS" + Hex("cd000000") + QByteArray(20, '\0') +
-                     QByteArray("USA\0United States\0", 18));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), Hex("ff503a0000000000") + "68XIRATS" + Hex("cd000000") +
+                                               QByteArray(20, '\0') +
+                                               QByteArray("USA\0United States\0", 18));
         QVERIFY(rig.HasLine("Connected to Battle.net!"));
 
         rig.bnet.Send(AnnounceReply(ServerToken));
@@ -212,9 +215,8 @@ private slots:
                  ZephFrame(0x0B, Dword(28) + Dword(1) + Dword(ClientToken) + Dword(ServerToken) +
                                      QByteArray(20, 'h')));
         rig.zeph.Send(ZephHash(QByteArray(20, 'p')));
-        QCOMPARE(rig.bnet.TakeBnetFrame(),
-                 BnetFrame(0x3A, Dword(ClientToken) + Dword(ServerToken) + QByteArray(20, 'p') +
-                                     Nt("Zed")));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), BnetFrame(0x3A, Dword(ClientToken) + Dword(ServerToken) +
+                                                               QByteArray(20, 'p') + Nt("Zed")));
 
         rig.bnet.Send(LogonReply(0));
         QCOMPARE(rig.bnet.TakeBnetFrame(), BnetFrame(0x0A, Nt("Zed") + Nt("")));
@@ -340,8 +342,8 @@ private slots:
         QTest::newRow("old version") << AuthCheckReply(0x100) << "Invalid game version!";
         QTest::newRow("new version") << AuthCheckReply(0x101) << "Invalid game version!";
         QTest::newRow("bad key") << AuthCheckReply(0x200) << "Invalid CD-Key!";
-        QTest::newRow("key in use")
-            << BnetFrame(0x51, Dword(0x201) + "Someone" + "!") << "Your CD-Key is in use by Someone";
+        QTest::newRow("key in use") << BnetFrame(0x51, Dword(0x201) + "Someone" + "!")
+                                    << "Your CD-Key is in use by Someone";
         QTest::newRow("banned") << AuthCheckReply(0x202) << "Your CD-Key is banned by Battle.net!";
         QTest::newRow("other product")
             << AuthCheckReply(0x203) << "Your CD-Key is for a different product!";
@@ -457,13 +459,14 @@ private slots:
         reply += Dword(0x1234) + QByteArray(48, 'b') + Nt("user");
         rig.bnet.Send(BnetFrame(0x3E, reply));
         QVERIFY(realm.WaitForClient());
-        QVERIFY(rig.HasLine(QStringLiteral("Attempting to connect to Diablo Realm 127.0.1.%1")
-                                .arg(realmHost)));
+        QVERIFY(rig.HasLine(
+            QStringLiteral("Attempting to connect to Diablo Realm 127.0.1.%1").arg(realmHost)));
         QCOMPARE(rig.main->LogonState.RealmHead, Dword(1) + QByteArray(12, 'h'));
         QCOMPARE(rig.main->LogonState.RealmBlock, QByteArray(48, 'b'));
-        QCOMPARE(rig.Lines().count(QStringLiteral("Attempting to connect to Diablo Realm 127.0.1.%1")
-                                       .arg(realmHost)),
-                 1);
+        QCOMPARE(
+            rig.Lines().count(
+                QStringLiteral("Attempting to connect to Diablo Realm 127.0.1.%1").arg(realmHost)),
+            1);
     }
 
     void truncatedMessagesAreDropped()
@@ -496,7 +499,8 @@ private slots:
         rig.zeph.Send(ZephAuthResult());
         QCOMPARE(rig.zeph.TakeZephFrame(), ZephFrame(0x10, Dword(1)));
         QCOMPARE(rig.dialogs.boxes.size(), 1);
-        QCOMPARE(rig.dialogs.boxes[0].text, QString("Invalid version! Setting version as Starcraft!"));
+        QCOMPARE(rig.dialogs.boxes[0].text,
+                 QString("Invalid version! Setting version as Starcraft!"));
         QCOMPARE(rig.dialogs.boxes[0].title, QString("Error"));
         QVERIFY(rig.dialogs.boxes[0].icon == platform::BoxIcon::Critical);
     }

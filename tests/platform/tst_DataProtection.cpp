@@ -13,13 +13,11 @@
 
 using platform::DataProtection;
 
-namespace
-{
+namespace {
 
 int Mode(const QString& path)
 {
-    struct stat info {
-    };
+    struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 07777);
@@ -27,11 +25,10 @@ int Mode(const QString& path)
 
 } // namespace
 
-class DataProtectionTest : public QObject
-{
+class DataProtectionTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void init() { QVERIFY(dir_.emplace().isValid()); }
 
     void roundTrip_data();
@@ -42,7 +39,7 @@ class DataProtectionTest : public QObject
     void keyFileIsPrivateAndKept();
     void defaultKeyDir();
 
-  private:
+private:
     QString KeyDir() const { return dir_->filePath(QStringLiteral("data/zarvo")); }
 
     std::optional<QTemporaryDir> dir_;

@@ -16,8 +16,7 @@
 using platform::BoxIcon;
 using platform::QtDialogs;
 
-namespace
-{
+namespace {
 
 // Runs handle on the modal window once it is up, from inside its own event loop. Closes any
 // modal window that is still open after a while, so a failure cannot hang the run.
@@ -40,11 +39,10 @@ template <typename Window> void WhenModalShown(std::function<void(Window*)> hand
 
 } // namespace
 
-class DialogsTest : public QObject
-{
+class DialogsTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void messageBox_data();
     void messageBox();
     void openFile();

@@ -13,8 +13,7 @@
 using platform::ReadProfileString;
 using platform::WriteProfileString;
 
-namespace
-{
+namespace {
 
 const QByteArray Default = "DEFAULT";
 
@@ -41,11 +40,10 @@ void WriteAll(const QString& path, const QByteArray& data)
 
 } // namespace
 
-class ProfileStringsTest : public QObject
-{
+class ProfileStringsTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void init() { QVERIFY(dir_.emplace().isValid()); }
 
     void read_data();
@@ -56,7 +54,7 @@ class ProfileStringsTest : public QObject
     void failedWriteLeavesOldFile_data();
     void failedWriteLeavesOldFile();
 
-  private:
+private:
     QString Path(const QString& name = QStringLiteral("Config.ini")) const
     {
         return dir_->filePath(name);
@@ -270,7 +268,8 @@ void ProfileStringsTest::failedWriteLeavesOldFile()
         std::optional<zarvo::test::FileSizeLimit> limit;
         if (how == "size limit")
             limit.emplace(valueSize > 4096 ? 4096 : 64);
-        written = WriteProfileString(target, "Main", "Username", QByteArray(valueSize, 'v'), &error);
+        written =
+            WriteProfileString(target, "Main", "Username", QByteArray(valueSize, 'v'), &error);
     }
 
     QVERIFY(!written);

@@ -14,8 +14,7 @@
 
 using platform::Socket;
 
-namespace
-{
+namespace {
 
 constexpr int Wait = 5000;
 
@@ -35,9 +34,8 @@ struct Events {
 };
 
 // The far end of a connection: a plain Qt listener and the one connection it took.
-class Peer
-{
-  public:
+class Peer {
+public:
     explicit Peer(const QHostAddress& address = QHostAddress(QStringLiteral("127.0.0.1")))
     {
         QVERIFY(server_.listen(address));
@@ -66,7 +64,7 @@ class Peer
     }
     void Close() { server_.close(); }
 
-  private:
+private:
     QTcpServer server_;
     std::unique_ptr<QTcpSocket> connection_;
 };
@@ -89,11 +87,10 @@ quint16 FreePort(const QHostAddress& address)
 
 } // namespace
 
-class SocketTest : public QObject
-{
+class SocketTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void connectAndCloseLocally_data();
     void connectAndCloseLocally();
     void sendsOnlyWhenConnected();

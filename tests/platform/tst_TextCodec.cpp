@@ -7,11 +7,10 @@
 using platform::FromScreen;
 using platform::ToScreen;
 
-class TextCodecTest : public QObject
-{
+class TextCodecTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void highControlRange_data();
     void highControlRange();
     void everyByteRoundTrips();

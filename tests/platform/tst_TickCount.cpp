@@ -7,11 +7,10 @@
 
 #include <ctime>
 
-class TickCountTest : public QObject
-{
+class TickCountTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void ticksSince_data();
     void ticksSince();
     void countsMillisecondsSinceBoot();
