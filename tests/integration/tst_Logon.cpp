@@ -6,6 +6,7 @@
 
 #include "app/Colours.h"
 #include "app/frmMain.h"
+#include "bnet/BnetAuth.h"
 #include "logon_service/ZEPHChecksumFunctions.h"
 #include "platform/Dialogs.h"
 
@@ -414,6 +415,11 @@ private slots:
         QCOMPARE(logon.size(), 4 + 28 + 4);
         QCOMPARE(logon.left(4), Hex("ff3a2400"));
         QCOMPARE(logon.mid(8, 4), Dword(ServerToken));
+        // The proof a server checks: the data hash over both tokens and the password's hash.
+        const quint32 clientToken = quint32(quint8(logon[4])) | quint32(quint8(logon[5])) << 8 |
+                                    quint32(quint8(logon[6])) << 16 |
+                                    quint32(quint8(logon[7])) << 24;
+        QCOMPARE(logon.mid(12, 20), BnetAuth::PasswordProof(clientToken, ServerToken, "secret"));
         QCOMPARE(logon.mid(32), Nt("Zed"));
         QCOMPARE(rig.bnet.TakeBnetFrame(), Hex("ff140800") + "bnet");
         QCOMPARE(rig.bnet.TakeBnetFrame(), Hex("ff2d0400"));
