@@ -619,6 +619,38 @@ private slots:
         QVERIFY(rig.bnet.ExpectSilence(100));
     }
 
+    void emptyValuesAndOddLengthsAreRelayedAsTheyCome()
+    {
+        Settings s;
+        s.home = "";
+        Rig rig(s);
+        QVERIFY(rig.ToAnnounce());
+        rig.bnet.Send(AnnounceReply(ServerToken));
+        rig.zeph.TakeZephFrame();
+        rig.zeph.Send(ZephVersionCheck(1, 2, ""));
+        rig.zeph.TakeZephFrame();
+        rig.zeph.Send(ZephKeyHash(ClientToken, QByteArray(36, 'k')));
+        QVERIFY(rig.bnet.TakeBnetFrame().endsWith(Nt("") + Nt("Owner")));
+
+        rig.bnet.Send(AuthCheckReply(0));
+        rig.bnet.TakeBnetFrame();
+        rig.bnet.TakeBnetFrame();
+        rig.zeph.TakeZephFrame();
+        // A first hash of 16 bytes: the request still says 28 and carries 8 + 16 bytes.
+        rig.zeph.Send(ZephHash(QByteArray(16, 'h')));
+        QCOMPARE(rig.zeph.TakeZephFrame(),
+                 ZephFrame(0x0B, Dword(28) + Dword(1) + Dword(ClientToken) + Dword(ServerToken) +
+                                     QByteArray(16, 'h')));
+        rig.zeph.Send(ZephHash(QByteArray(20, 'p')));
+        rig.bnet.TakeBnetFrame();
+        rig.bnet.Send(LogonReply(0));
+        for (int i = 0; i < 3; ++i)
+            rig.bnet.TakeBnetFrame();
+        rig.bnet.Send(EnterChatReply("Zed"));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), BnetFrame(0x0E, Nt("/join ")));
+        QVERIFY(rig.HasLine("Joining home channel: "));
+    }
+
     void disconnectClosesBothConnections()
     {
         Rig rig;
