@@ -3,12 +3,12 @@
 #include "app/frmMain.h"
 #include "chat/Parse0F.h"
 #include "chat/Roster.h"
+#include "chat/RosterView.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QTemporaryDir>
-#include <QTreeView>
 #include <QtEndian>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -16,7 +16,7 @@
 namespace {
 
 struct Channel {
-    QTreeView view;
+    RosterView view;
     QMenu menu;
     std::unique_ptr<Roster> roster;
 

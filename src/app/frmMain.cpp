@@ -6,6 +6,7 @@
 #include "app/ConfigStore.h"
 #include "app/frmAbout.h"
 #include "app/frmSetup.h"
+#include "chat/RosterView.h"
 #include "platform/DataProtection.h"
 #include "platform/TextCodec.h"
 
@@ -18,10 +19,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QStandardItemModel>
 #include <QSystemTrayIcon>
 #include <QTextEdit>
-#include <QTreeView>
 #include <QVersionNumber>
 
 namespace {
@@ -126,14 +125,11 @@ void frmMain::BuildWindow()
     txtChannelName->setFont(DesignFont("Verdana", 8.25));
     MakeDark(txtChannelName);
 
-    Users = new QTreeView(client);
+    // The roster attaches its model in WireEvents, before the window is first shown, so the
+    // header reads "Username" from the start.
+    Users = new RosterView(client);
     Users->setObjectName(QStringLiteral("Users"));
     Users->setGeometry(Twips(9480, 600, 3135, 7285));
-    Users->setRootIsDecorated(false);
-    // The roster replaces this model; until then the header already reads "Username".
-    auto* placeholder = new QStandardItemModel(0, 1, Users);
-    placeholder->setHorizontalHeaderLabels({QStringLiteral("Username")});
-    Users->setModel(placeholder);
     MakeDark(Users);
 
     WireInputLine();

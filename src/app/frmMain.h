@@ -24,8 +24,8 @@ class QLineEdit;
 class QMenu;
 class QSystemTrayIcon;
 class QTextEdit;
-class QTreeView;
 class ChatLog;
+class RosterView;
 class frmSetup;
 class frmAbout;
 class Roster;
@@ -126,7 +126,7 @@ public:
     QTextEdit* RTB = nullptr;
     QComboBox* txtSend = nullptr;
     QLineEdit* txtChannelName = nullptr;
-    QTreeView* Users = nullptr;
+    RosterView* Users = nullptr;
     Roster* roster = nullptr; // the model behind Users (chat/Roster.h)
     QMenu* mnuUsers = nullptr;
 

@@ -3,6 +3,7 @@
 
 #include "app/Colours.h"
 #include "chat/ProductIcon.h"
+#include "chat/RosterView.h"
 #include "platform/TextCodec.h"
 
 #include <QEvent>
@@ -11,7 +12,6 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTreeView>
 
 namespace {
 constexpr int MinimumCapacity = 64;
@@ -174,7 +174,7 @@ QVariant RosterModel::headerData(int section, Qt::Orientation orientation, int r
     return {};
 }
 
-Roster::Roster(QTreeView* view, QMenu* popup, QObject* parent)
+Roster::Roster(RosterView* view, QMenu* popup, QObject* parent)
     : QObject(parent), view_(view), popup_(popup), model_(new RosterModel(this))
 {
     QList<QPixmap> pictures;
@@ -183,11 +183,6 @@ Roster::Roster(QTreeView* view, QMenu* popup, QObject* parent)
     model_->SetPictures(std::move(pictures));
 
     view_->setModel(model_);
-    view_->setRootIsDecorated(false);
-    view_->setItemsExpandable(false);
-    // Every row has the same height, which spares the view from measuring each one.
-    view_->setUniformRowHeights(true);
-    view_->setSortingEnabled(false);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setIconSize(QSize(Parse0F::ProductPictureWidth, Parse0F::ProductPictureHeight));

@@ -12,7 +12,7 @@
 #include <vector>
 
 class QMenu;
-class QTreeView;
+class RosterView;
 
 // Entries live in append-only slots; a removed entry leaves a hole that a Fenwick tree over
 // the live slots skips, so an entry's row is found in O(log n) and no removal shifts the
@@ -61,7 +61,7 @@ class Roster : public QObject {
 public:
     // Puts the model behind view, styles the view, and opens popup on a right-button release
     // anywhere over it.
-    Roster(QTreeView* view, QMenu* popup, QObject* parent = nullptr);
+    Roster(RosterView* view, QMenu* popup, QObject* parent = nullptr);
 
     void Add(const QByteArray& name, int icon) { model_->Add(name, icon); }
     // Removes the first entry holding exactly name; false when there is none.
@@ -85,7 +85,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QTreeView* view_;
+    RosterView* view_;
     QPointer<QMenu> popup_;
     const QObject* listArea_ = nullptr;
     const QObject* headerArea_ = nullptr;

@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 #include "TestRegistry.h"
 #include "app/frmAbout.h"
+#include "chat/RosterView.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -14,7 +15,6 @@
 #include <QSystemTrayIcon>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTreeView>
 
 using namespace apptest;
 
@@ -128,7 +128,7 @@ void MainWindowTest::controlsLook()
     QCOMPARE(channel->palette().color(QPalette::Base), QColor(Qt::black));
     QCOMPARE(channel->palette().color(QPalette::Text), QColor(Qt::white));
 
-    QTreeView* users = app.main->Users;
+    RosterView* users = app.main->Users;
     QCOMPARE(users->model()->columnCount(), 1);
     QCOMPARE(users->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Username"));
 }

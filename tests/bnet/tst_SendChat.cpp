@@ -7,6 +7,7 @@
 #include "app/frmMain.h"
 #include "bnet/SendChat.h"
 #include "chat/Roster.h"
+#include "chat/RosterView.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
-#include <QTreeView>
 #include <memory>
 
 namespace {

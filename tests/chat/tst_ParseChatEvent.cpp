@@ -8,6 +8,7 @@
 #include "bnet/SendChat.h"
 #include "chat/Parse0F.h"
 #include "chat/Roster.h"
+#include "chat/RosterView.h"
 #include "platform/Dialogs.h"
 #include "platform/TextCodec.h"
 
@@ -19,7 +20,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTreeView>
 #include <memory>
 
 using chattest::Event;

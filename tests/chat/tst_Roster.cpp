@@ -2,13 +2,13 @@
 // look, the selection and the right-button popup.
 #include "TestRegistry.h"
 #include "chat/Roster.h"
+#include "chat/RosterView.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QTreeView>
 
 namespace {
 
@@ -62,7 +62,7 @@ private:
 private slots:
     void keepsOrderAndDuplicates()
     {
-        QTreeView view;
+        RosterView view;
         QMenu menu;
         Roster roster(&view, &menu);
         roster.Add("Ann", 6);
@@ -111,7 +111,7 @@ private slots:
         QFETCH(quint32, seed);
         QFETCH(int, names);
         QFETCH(int, addPercent);
-        QTreeView view;
+        RosterView view;
         QMenu menu;
         Roster roster(&view, &menu);
         QAbstractItemModelTester tester(roster.Model(),
@@ -146,7 +146,7 @@ private slots:
 
     void viewLooksAsDesigned()
     {
-        QTreeView view;
+        RosterView view;
         QMenu menu;
         Roster roster(&view, &menu);
         QCOMPARE(roster.Model()->headerData(0, Qt::Horizontal).toString(), QString("Username"));
@@ -170,7 +170,7 @@ private slots:
 
     void selectedName()
     {
-        QTreeView view;
+        RosterView view;
         QMenu menu;
         Roster roster(&view, &menu);
         QCOMPARE(roster.SelectedName(), QByteArray());
@@ -195,7 +195,7 @@ private slots:
     {
         QFETCH(bool, withEntries);
         QFETCH(bool, onHeader);
-        QTreeView view;
+        RosterView view;
         QMenu menu;
         menu.addAction("&Whois");
         Roster roster(&view, &menu);
