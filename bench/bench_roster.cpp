@@ -82,6 +82,19 @@ void BM_LeaveJoinWithEventLoop(benchmark::State& state)
     }
 }
 
+// The same for the user at the top of the list, on screen in any channel: every row below it
+// moves, so the view repaints what it shows.
+void BM_LeaveJoinOnScreenWithEventLoop(benchmark::State& state)
+{
+    Channel channel(int(state.range(0)));
+    for (auto _ : state) {
+        const QByteArray top = channel.roster->NameAt(0);
+        channel.roster->RemoveFirst(top);
+        channel.roster->Add(top, 6);
+        QCoreApplication::processEvents();
+    }
+}
+
 void BM_FlagChangeWithEventLoop(benchmark::State& state)
 {
     Channel channel(int(state.range(0)));
@@ -153,6 +166,7 @@ BENCHMARK(BM_JoinThenLeave)->Arg(10)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_LeaveFromMiddleThenJoin)->Arg(10)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_FlagChangeInMiddle)->Arg(10)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_LeaveJoinWithEventLoop)->Arg(10)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_LeaveJoinOnScreenWithEventLoop)->Arg(10)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_FlagChangeWithEventLoop)->Arg(10)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_ChatEventsLeaveJoinFromMiddle)->Arg(10)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_ChatEventFlagsUpdateInMiddle)->Arg(10)->Arg(1000)->Arg(10000);
