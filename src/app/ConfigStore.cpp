@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <cmath>
 #include <limits>
 
@@ -156,8 +157,10 @@ void LoadConfig(frmMain& main)
 void SaveConfig(frmMain& main)
 {
     frmSetup& s = main.Setup();
-    QString greeting = s.txtTelnetGreet->toPlainText();
-    greeting.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    // The raw text, because the plain-text form turns a non-breaking space into a blank.
+    QString greeting = s.txtTelnetGreet->document()->toRawText();
+    greeting.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
+    greeting.replace(QChar::LineSeparator, QLatin1String("\r\n"));
 
     const auto check = [&main](bool written) {
         if (!written)

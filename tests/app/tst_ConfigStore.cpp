@@ -37,6 +37,7 @@ private slots:
     void passwordsAreStoredProtected();
     void handWrittenPasswordsAreTakenPlain();
     void passwordOfAnotherKeySurvivesTheSave();
+    void greetingIsWrittenUnchanged();
     void zephSettings();
     void failedWritesShowBoxesAndKeepTheFile();
     void damagedFileIsReadAsFarAsItCanBe();
@@ -218,6 +219,13 @@ void ConfigStoreTest::passwordOfAnotherKeySurvivesTheSave()
     QCOMPARE(app.main->WorkingSettings.Password, foreign);
     QCOMPARE(app.Stored("Main", "Password"), foreign);
     QCOMPARE(other.Unprotect(app.Stored("Main", "Password")), QByteArray("elsewhere"));
+}
+
+void ConfigStoreTest::greetingIsWrittenUnchanged()
+{
+    // A non-breaking space (0xA0) is text like any other byte of the code page.
+    AppFixture app("[Telnet]\r\nGreeting=hi\xA0there  you\r\n");
+    QCOMPARE(app.Stored("Telnet", "Greeting"), QByteArray("hi\xA0there  you"));
 }
 
 void ConfigStoreTest::zephSettings()
