@@ -28,7 +28,7 @@ void frmMain::WireEvents()
     const auto userCommand = [this](const char* action, const QByteArray& command) {
         if (QAction* item = findChild<QAction*>(QLatin1String(action))) {
             connect(item, &QAction::triggered, this, [this, command] {
-                if (roster->Count() > 0 && roster->HasSelection())
+                if (roster->HasSelection())
                     modBnet::SendChat(*this, command + roster->SelectedName());
             });
         }

@@ -2,6 +2,7 @@
 #include "app/frmSetup.h"
 
 #include "app/ConfigStore.h"
+#include "app/ProductCodes.h"
 #include "app/frmMain.h"
 #include "platform/TextCodec.h"
 
@@ -171,15 +172,16 @@ void frmSetup::BuildPages()
     QVBoxLayout* client = PageLayout(fraClient);
     // Hidden ones are created too: a stored code can still select them.
     for (QRadioButton* button :
-         {optD2DV = AddProduct("optD2DV", "D&iablo II", "VD2D", true),
-         oprtD2XP = AddProduct("oprtD2XP", "&Lord of Destruction", "PX2D", true),
-         oprtSTAR = AddProduct("oprtSTAR", "&Starcraft", "RATS", true),
-         optSEXP = AddProduct("optSEXP", "&Broodwar", "PXES", true),
-         optW2BN = AddProduct("optW2BN", "W&arcraft II", "NB2W", true),
-         optWAR3 = AddProduct("optWAR3", "&Warcraft III", "3RAW", true),
-         oprtJSTR = AddProduct("oprtJSTR", "Starcraft &Japan", "RTSJ", false),
-         optChat = AddProduct("optChat", "&Chat", "TAHC", false),
-         optDRTL = AddProduct("optDRTL", "&Diablo", "LTRD", false)})
+         {optD2DV = AddProduct("optD2DV", "D&iablo II", product::Diablo2, true),
+         oprtD2XP =
+              AddProduct("oprtD2XP", "&Lord of Destruction", product::LordOfDestruction, true),
+         oprtSTAR = AddProduct("oprtSTAR", "&Starcraft", product::Starcraft, true),
+         optSEXP = AddProduct("optSEXP", "&Broodwar", product::BroodWar, true),
+         optW2BN = AddProduct("optW2BN", "W&arcraft II", product::Warcraft2, true),
+         optWAR3 = AddProduct("optWAR3", "&Warcraft III", product::Warcraft3, true),
+         oprtJSTR = AddProduct("oprtJSTR", "Starcraft &Japan", product::StarcraftJapan, false),
+         optChat = AddProduct("optChat", "&Chat", product::Chat, false),
+         optDRTL = AddProduct("optDRTL", "&Diablo", product::Diablo, false)})
         client->addWidget(button);
     client->addStretch();
     // The order in which a loaded code, read forwards, is compared.

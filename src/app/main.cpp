@@ -1,4 +1,5 @@
 // Starts Zarvo: reads the command line, writes the demo settings when asked, opens frmMain.
+#include "app/ProductCodes.h"
 #include "app/frmMain.h"
 #include "platform/DataProtection.h"
 #include "platform/ProfileStrings.h"
@@ -43,9 +44,9 @@ void WriteDemoConfig(const QString& path)
         const char* key;
         QByteArray value;
     } values[] = {
-        {"Main", "Username", "DemoUser"}, {"Main", "Password", protection.Protect("demo")},
-        {"Main", "Server", "127.0.0.1"},  {"Main", "Home Channel", "Zarvo Demo"},
-        {"Main", "Client", "RATS"},       {"CDKeys", "CDKey", "1234567890123"},
+        {"Main", "Username", "DemoUser"},       {"Main", "Password", protection.Protect("demo")},
+        {"Main", "Server", "127.0.0.1"},        {"Main", "Home Channel", "Zarvo Demo"},
+        {"Main", "Client", product::Starcraft}, {"CDKeys", "CDKey", "1234567890123"},
         {"ZEPH", "Host", "127.0.0.1"},
     };
     for (const auto& entry : values) {

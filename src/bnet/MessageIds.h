@@ -1,6 +1,8 @@
 // Message ids of the Battle.net and logon-service protocols, named once.
 #pragma once
 
+#include "app/ProductCodes.h"
+
 #include <QtGlobal>
 
 namespace bnetid {
@@ -13,10 +15,8 @@ constexpr quint8 ChatEvent = 0x0F;
 constexpr quint8 LeaveChat = 0x10;
 constexpr quint8 BnetNotice = 0x14;
 constexpr quint8 GameCreated = 0x1C;
-constexpr quint8 ProfileReply = 0x26;
 constexpr quint8 AccountCreate = 0x2A;
 constexpr quint8 EmptyRequest = 0x2D;
-constexpr quint8 FileInfoReply = 0x33;
 constexpr quint8 RealmList = 0x34;
 constexpr quint8 PasswordLogon = 0x3A;
 constexpr quint8 AccountCreateResult = 0x3D;
@@ -26,9 +26,6 @@ constexpr quint8 AuthCheck = 0x51;
 constexpr quint8 W3AccountCreate = 0x52;
 constexpr quint8 W3AccountLogon = 0x53;
 constexpr quint8 W3LogonProof = 0x54;
-constexpr quint8 InviteList = 0x60;
-constexpr quint8 TeamAnswer = 0x61;
-constexpr quint8 TeamInvitation = 0x63;
 } // namespace bnetid
 
 namespace zephid {
@@ -44,16 +41,3 @@ constexpr quint8 Authorize = 0x0E;
 constexpr quint8 AuthorizeProof = 0x0F;
 constexpr quint8 VersionByte = 0x10;
 } // namespace zephid
-
-// The product codes, kept and sent reversed.
-namespace product {
-constexpr const char* Starcraft = "RATS";
-constexpr const char* BroodWar = "PXES";
-constexpr const char* StarcraftJapan = "RTSJ";
-constexpr const char* Warcraft2 = "NB2W";
-constexpr const char* Diablo2 = "VD2D";
-constexpr const char* LordOfDestruction = "PX2D";
-constexpr const char* Warcraft3 = "3RAW";
-constexpr const char* Chat = "TAHC";
-constexpr const char* Diablo = "LTRD";
-} // namespace product

@@ -1,6 +1,8 @@
 // Cuts a chat event message into its fields without ever reading past its end.
 #include "chat/ChatEvent.h"
 
+#include "app/ProductCodes.h"
+
 #include "wire/ByteReader.h"
 
 namespace Parse0F {
@@ -41,7 +43,7 @@ ChatEvent DecodeChatEvent(const QByteArray& message)
 QByteArray ApplyStarRule(const QByteArray& product, const QByteArray& name)
 {
     QByteArray result = name;
-    for (const char* starProduct : {"PX2D", "VD2D"}) {
+    for (const char* starProduct : {product::LordOfDestruction, product::Diablo2}) {
         if (product != starProduct)
             continue;
         const qsizetype star = result.indexOf('*');

@@ -3,6 +3,7 @@
 #include "chat/Parse0F.h"
 
 #include "app/Colours.h"
+#include "app/ProductCodes.h"
 #include "app/frmMain.h"
 #include "bnet/SendChat.h"
 #include "chat/ChatEvent.h"
@@ -27,7 +28,6 @@ const QByteArray TheVoidNotice = QByteArrayLiteral(
     "whisper!  And you cannot squelch other users.");
 const QByteArray AwayNoticeMark = QByteArrayLiteral("as being away");
 // A flags update without a product string is drawn as a chat client.
-const QByteArray ChatClientCode = QByteArrayLiteral("TAHC");
 
 void ShowChannelCount(frmMain& main, const QByteArray& channel)
 {
@@ -146,7 +146,7 @@ void HandleFlagsUpdate(frmMain& main, QByteArray name, qint32 flags, QByteArray 
         main.roster->Add(name, pictureAsReceived);
     }
     if (text.isEmpty())
-        text = ChatClientCode;
+        text = product::Chat;
     main.roster->SetIcon(name, ProductIcon(text, flags));
 }
 

@@ -1,6 +1,8 @@
 // Picks and draws the small user-list pictures; every picture is drawn here with QPainter.
 #include "chat/ProductIcon.h"
 
+#include "app/ProductCodes.h"
+
 #include <QFont>
 #include <QPainter>
 
@@ -23,12 +25,17 @@ struct ProductPicture {
     int picture;
 };
 constexpr ProductPicture ProductPictures[] = {
-    {"PXES", PicBroodWar},          {"RATS", PicStarcraft},
-    {"RTSJ", PicStarcraftJapan},    {"RHSS", PicStarcraftShareware},
-    {"NB2W", PicWarcraft2},         {"VD2D", PicDiablo2},
-    {"PX2D", PicLordOfDestruction}, {"LTRD", PicDiablo},
-    {"RHSD", PicDiabloShareware},   {"TAHC", PicChat},
-    {"3RAW", PicWarcraft3},
+    {product::BroodWar, PicBroodWar},
+    {product::Starcraft, PicStarcraft},
+    {product::StarcraftJapan, PicStarcraftJapan},
+    {product::StarcraftShareware, PicStarcraftShareware},
+    {product::Warcraft2, PicWarcraft2},
+    {product::Diablo2, PicDiablo2},
+    {product::LordOfDestruction, PicLordOfDestruction},
+    {product::Diablo, PicDiablo},
+    {product::DiabloShareware, PicDiabloShareware},
+    {product::Chat, PicChat},
+    {product::Warcraft3, PicWarcraft3},
 };
 
 QColor Rgb(int r, int g, int b)
