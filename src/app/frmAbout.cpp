@@ -2,6 +2,7 @@
 #include "app/frmAbout.h"
 
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -75,12 +76,14 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-QIcon frmAbout::ProgramIcon()
+QImage frmAbout::ProgramIconImage(int size)
 {
-    QPixmap picture(32, 32);
+    QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Drawn on a 32-unit square, so every size shows the same picture.
+    painter.scale(size / 32.0, size / 32.0);
     painter.setPen(QPen(QColor(0xE9, 0xD9, 0x1B), 2));
     painter.setBrush(QColor(0x10, 0x20, 0x50));
     painter.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
@@ -89,5 +92,13 @@ QIcon frmAbout::ProgramIcon()
     painter.drawPolyline(
         QPolygonF({QPointF(9, 9), QPointF(23, 9), QPointF(9, 23), QPointF(23, 23)}));
     painter.end();
-    return QIcon(picture);
+    return picture;
+}
+
+QIcon frmAbout::ProgramIcon()
+{
+    QIcon icon;
+    for (const int size : ProgramIconSizes)
+        icon.addPixmap(QPixmap::fromImage(ProgramIconImage(size)));
+    return icon;
 }
