@@ -73,6 +73,8 @@ int main(int argc, char** argv)
         app = std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zarvo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZARVO_VERSION));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZARVO_APP_ID));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
