@@ -4,12 +4,16 @@
 #include "app/frmMain.h"
 #include "app/frmSetup.h"
 #include "platform/DataProtection.h"
+#include "platform/Dialogs.h"
 #include "platform/ProfileStrings.h"
 #include "platform/TextCodec.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <QTextDocument>
 #include <cmath>
 #include <limits>
@@ -47,23 +51,33 @@ QByteArray ReadSecret(frmMain& main, const QByteArray& section, const QByteArray
     return AsBuffered(opened);
 }
 
+// Writes one value without showing anything; a failure leaves its description in *error.
+bool WriteValue(frmMain& main, const QByteArray& section, const QByteArray& key,
+                const QByteArray& value, QString* error)
+{
+    if (platform::WriteProfileString(main.ConfigPath(), section, key, value, error))
+        return true;
+    if (error->isEmpty())
+        *error = QStringLiteral("Cannot write %1").arg(main.ConfigPath());
+    return false;
+}
+
 bool WriteSecret(frmMain& main, const QByteArray& section, const QByteArray& key,
-                 const QByteArray& plain)
+                 const QByteArray& plain, QString* error)
 {
     // A stored value that did not open under this key (another user's, or a lost key) is
     // written back as it was, so the value itself survives for the key that opens it.
     if (platform::DataProtection::LooksProtected(plain))
-        return WriteINI(main, section, key, plain);
+        return WriteValue(main, section, key, plain, error);
     const QByteArray stored = main.Protection().Protect(plain);
     // Writing the empty result in place of a password would lose it; the stored value stays.
     if (stored.isEmpty() && !plain.isEmpty()) {
-        main.Dialogs().MessageBox(
-            QStringLiteral("The password for [%1] %2 could not be protected, so it was not "
-                           "written.")
-                .arg(QString::fromLatin1(section), QString::fromLatin1(key)));
+        *error = QStringLiteral("The password for [%1] %2 could not be protected, so it was not "
+                                "written.")
+                     .arg(QString::fromLatin1(section), QString::fromLatin1(key));
         return false;
     }
-    return WriteINI(main, section, key, stored);
+    return WriteValue(main, section, key, stored, error);
 }
 
 QByteArray Bytes(const QLineEdit* field)
@@ -109,6 +123,23 @@ void FillFrom(frmMain& main, const frmSetup& holder)
 
 } // namespace
 
+QString ConfigFolder(const QString& given, const QString& programDir)
+{
+    if (!given.isEmpty())
+        return given;
+    const QString fromEnvironment = qEnvironmentVariable("ZARVO_CONFIG_DIR");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    // Only a build folder is written beside the program; an installed one never is.
+    if (!programDir.isEmpty() && QFileInfo::exists(QDir(programDir).filePath("CMakeCache.txt")))
+        return programDir;
+    // Relative values of XDG_CONFIG_HOME are to be ignored.
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!configHome.isEmpty() && QDir::isAbsolutePath(configHome))
+        return QDir(configHome).filePath(QStringLiteral("zarvo"));
+    return QDir(QDir::homePath()).filePath(QStringLiteral(".config/zarvo"));
+}
+
 QByteArray ReadINI(frmMain& main, const QByteArray& section, const QByteArray& key)
 {
     return ReadWithDefault(main, section, key, QByteArray());
@@ -118,10 +149,8 @@ bool WriteINI(frmMain& main, const QByteArray& section, const QByteArray& key,
               const QByteArray& value)
 {
     QString error;
-    if (platform::WriteProfileString(main.ConfigPath(), section, key, value, &error))
+    if (WriteValue(main, section, key, value, &error))
         return true;
-    if (error.isEmpty())
-        error = QStringLiteral("Cannot write %1").arg(main.ConfigPath());
     main.Dialogs().MessageBox(error);
     return false;
 }
@@ -162,29 +191,46 @@ void SaveConfig(frmMain& main)
     greeting.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
     greeting.replace(QChar::LineSeparator, QLatin1String("\r\n"));
 
-    const auto check = [&main](bool written) {
-        if (!written)
-            main.Dialogs().MessageBox(QStringLiteral("Error"));
+    // Every key is tried, but an unwritable file is one fault: it is reported once, with
+    // each distinct reason.
+    QStringList reasons;
+    const auto check = [&reasons](bool written, const QString& error) {
+        if (!written && !reasons.contains(error))
+            reasons.append(error);
     };
-    check(WriteINI(main, "Main", "Username", Bytes(s.txtUsername)));
-    check(WriteSecret(main, "Main", "Password", Bytes(s.txtPassword)));
-    check(WriteINI(main, "Main", "Server", Bytes(s.txtServer)));
-    check(WriteINI(main, "Main", "Home Channel", Bytes(s.txtHome)));
-    check(WriteINI(main, "CDKeys", "CDKey", Bytes(s.txtCDKey)));
-    check(WriteINI(main, "CDKeys", "LoD Key", Bytes(s.txtLod)));
-    check(WriteINI(main, "CDKeys", "KeyOwner", Bytes(s.txtKeyOwner)));
-    check(WriteINI(main, "Main", "Client", Bytes(s.clients)));
-    check(WriteINI(main, "Idle", "Message", Bytes(s.txtIdle)));
-    check(WriteINI(main, "Idle", "Delay", Bytes(s.txtDelay)));
-    check(WriteINI(main, "Telnet", "Port", Bytes(s.txtTelnetPort)));
-    check(WriteSecret(main, "Telnet", "Password", Bytes(s.txtTelnetPass)));
-    check(WriteINI(main, "Telnet", "Greeting", platform::FromScreen(greeting)));
-    check(WriteINI(main, "Telnet", "Enabled",
-                   QByteArray::number(StateNumber(s.chkTelnet->checkState()))));
+    const auto write = [&](const QByteArray& section, const QByteArray& key,
+                           const QByteArray& value) {
+        QString error;
+        check(WriteValue(main, section, key, value, &error), error);
+    };
+    const auto writeSecret = [&](const QByteArray& section, const QByteArray& key,
+                                 const QByteArray& plain) {
+        QString error;
+        check(WriteSecret(main, section, key, plain, &error), error);
+    };
+    write("Main", "Username", Bytes(s.txtUsername));
+    writeSecret("Main", "Password", Bytes(s.txtPassword));
+    write("Main", "Server", Bytes(s.txtServer));
+    write("Main", "Home Channel", Bytes(s.txtHome));
+    write("CDKeys", "CDKey", Bytes(s.txtCDKey));
+    write("CDKeys", "LoD Key", Bytes(s.txtLod));
+    write("CDKeys", "KeyOwner", Bytes(s.txtKeyOwner));
+    write("Main", "Client", Bytes(s.clients));
+    write("Idle", "Message", Bytes(s.txtIdle));
+    write("Idle", "Delay", Bytes(s.txtDelay));
+    write("Telnet", "Port", Bytes(s.txtTelnetPort));
+    writeSecret("Telnet", "Password", Bytes(s.txtTelnetPass));
+    write("Telnet", "Greeting", platform::FromScreen(greeting));
+    write("Telnet", "Enabled", QByteArray::number(StateNumber(s.chkTelnet->checkState())));
 
-    check(WriteINI(main, "ZEPH", "Host", main.ZEPHSettings.Host));
-    check(WriteINI(main, "ZEPH", "BotID", main.ZEPHSettings.BotID));
-    check(WriteSecret(main, "ZEPH", "Password", main.ZEPHSettings.Password));
+    write("ZEPH", "Host", main.ZEPHSettings.Host);
+    write("ZEPH", "BotID", main.ZEPHSettings.BotID);
+    writeSecret("ZEPH", "Password", main.ZEPHSettings.Password);
+
+    if (!reasons.isEmpty())
+        main.Dialogs().MessageBox(QStringLiteral("Settings not saved:\n") +
+                                      reasons.join(QLatin1Char('\n')),
+                                  QStringLiteral("Error"), platform::BoxIcon::Critical);
 }
 
 void FillWorkingSettings(frmMain& main)

@@ -2,11 +2,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <optional>
 
 class frmMain;
 
 namespace ConfigStore {
+
+// The folder of Config.ini: the one given (command line or window options), else
+// ZARVO_CONFIG_DIR, else beside the program when programDir is its CMake build folder (it holds
+// CMakeCache.txt), else $XDG_CONFIG_HOME/zarvo or ~/.config/zarvo. Creates nothing.
+QString ConfigFolder(const QString& given, const QString& programDir);
 
 // One value with the default "", as a 128-character buffer holds it: cut at the first NUL
 // and to 127 characters.
@@ -19,8 +25,8 @@ bool WriteINI(frmMain& main, const QByteArray& section, const QByteArray& key,
 // Fills the settings holder (creating it when needed), the ZEPH settings, WorkingSettings and
 // StartTick from Config.ini.
 void LoadConfig(frmMain& main);
-// Writes every holder field, then the ZEPH settings; each failed write is followed by an
-// "Error" box and saving goes on.
+// Writes every holder field, then the ZEPH settings; saving goes on after a failed write, and
+// the failures are reported in one "Error" box at the end.
 void SaveConfig(frmMain& main);
 // The eight WorkingSettings texts from the holder's fields.
 void FillWorkingSettings(frmMain& main);

@@ -281,11 +281,8 @@ void frmMain::ReleaseSetup(frmSetup* holder)
 
 QString frmMain::ConfigPath() const
 {
-    QString dir = options_.configDir;
-    if (dir.isEmpty())
-        dir = qEnvironmentVariable("ZARVO_CONFIG_DIR");
-    if (dir.isEmpty())
-        dir = QCoreApplication::applicationDirPath();
+    const QString dir =
+        ConfigStore::ConfigFolder(options_.configDir, QCoreApplication::applicationDirPath());
     return QDir(dir).filePath(QStringLiteral("Config.ini"));
 }
 

@@ -40,7 +40,7 @@ struct ChatPiece {
 };
 
 struct frmMainOptions {
-    QString configDir;                    // folder of Config.ini; empty: beside the program
+    QString configDir;                    // folder of Config.ini; empty: ConfigStore::ConfigFolder
     platform::Dialogs* dialogs = nullptr; // null: real modal boxes
     platform::TickSource tick;            // null: the system tick count
     QString keyDir;                       // data-protection key folder; empty: default

@@ -1,4 +1,5 @@
 // Starts Zarvo: reads the command line, writes the demo settings when asked, opens frmMain.
+#include "app/ConfigStore.h"
 #include "app/ProductCodes.h"
 #include "app/frmMain.h"
 #include "platform/DataProtection.h"
@@ -83,8 +84,9 @@ int main(int argc, char** argv)
     parser.addVersionOption();
     const QCommandLineOption configDir(
         QStringLiteral("config-dir"),
-        QStringLiteral("Keep Config.ini in <dir> instead of beside the program "
-                       "(also: environment variable ZARVO_CONFIG_DIR)."),
+        QStringLiteral("Keep Config.ini in <dir> (also: environment variable ZARVO_CONFIG_DIR). "
+                       "Otherwise it is beside the program in its build folder, and in "
+                       "$XDG_CONFIG_HOME/zarvo (~/.config/zarvo) once installed."),
         QStringLiteral("dir"));
     const QCommandLineOption screenshot(
         QStringLiteral("screenshot"),
@@ -100,12 +102,10 @@ int main(int argc, char** argv)
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
     frmMainOptions options;
-    options.configDir = parser.value(configDir);
-    if (options.configDir.isEmpty())
-        options.configDir = qEnvironmentVariable("ZARVO_CONFIG_DIR");
-    if (options.configDir.isEmpty())
-        options.configDir = QCoreApplication::applicationDirPath();
-    // A folder named on the command line may not exist yet; Config.ini is created in it.
+    options.configDir =
+        ConfigStore::ConfigFolder(parser.value(configDir), QCoreApplication::applicationDirPath());
+    // The folder may not exist yet (a first start, or one named on the command line);
+    // Config.ini is created in it.
     QDir().mkpath(options.configDir);
     if (parser.isSet(demoConfig))
         WriteDemoConfig(QDir(options.configDir).filePath(QStringLiteral("Config.ini")));

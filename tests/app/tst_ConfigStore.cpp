@@ -6,8 +6,10 @@
 #include "platform/DataProtection.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 
 using namespace apptest;
@@ -39,10 +41,15 @@ private slots:
     void passwordOfAnotherKeySurvivesTheSave();
     void greetingIsWrittenUnchanged();
     void zephSettings();
-    void failedWritesShowBoxesAndKeepTheFile();
+    void failedSaveIsReportedOnce();
+    void unprotectablePasswordIsReportedInTheSameBox();
     void damagedFileIsReadAsFarAsItCanBe();
     void holderIsCreatedAgainAfterItCloses();
     void configFolderFromTheEnvironment();
+    void configFolder_data();
+    void configFolder();
+    void programKeepsConfigIniWhereItBelongs_data();
+    void programKeepsConfigIniWhereItBelongs();
 };
 
 void ConfigStoreTest::startUpCreatesEveryKey()
@@ -244,7 +251,7 @@ void ConfigStoreTest::zephSettings()
     QCOMPARE(overridden.Stored("ZEPH", "Host"), QByteArray("zeph.example.net"));
 }
 
-void ConfigStoreTest::failedWritesShowBoxesAndKeepTheFile()
+void ConfigStoreTest::failedSaveIsReportedOnce()
 {
     AppFixture app;
     app.main->Setup().txtUsername->setText(QStringLiteral("changed"));
@@ -256,17 +263,45 @@ void ConfigStoreTest::failedWritesShowBoxesAndKeepTheFile()
     }
 
     QCOMPARE(app.Ini(), before);
-    // Each of the seventeen writes: its own description, then "Error".
-    QCOMPARE(app.dialogs.boxes.size(), 34);
-    for (qsizetype i = 0; i < app.dialogs.boxes.size(); i += 2) {
-        QVERIFY(!app.dialogs.boxes[i].text.isEmpty());
-        QVERIFY(app.dialogs.boxes[i].text != QLatin1String("Error"));
-        QCOMPARE(app.dialogs.boxes[i + 1].text, QStringLiteral("Error"));
-    }
+    // Seventeen failed writes for one reason: one box that gives it.
+    QCOMPARE(app.dialogs.boxes.size(), 1);
+    QCOMPARE(app.dialogs.boxes[0].title, QStringLiteral("Error"));
+    QVERIFY2(app.dialogs.boxes[0].text.contains(QStringLiteral("Cannot write ") +
+                                                QDir::toNativeSeparators(app.IniPath())),
+             qPrintable(app.dialogs.boxes[0].text));
+    QCOMPARE(app.dialogs.boxes[0].text.count(QStringLiteral("Cannot write")), 1);
     QCOMPARE(app.main->Setup().txtUsername->text(), QStringLiteral("changed"));
     // Once writing is possible again, it works.
     QVERIFY(ConfigStore::WriteINI(*app.main, "Main", "Server", "x"));
     QCOMPARE(app.Stored("Main", "Server"), QByteArray("x"));
+
+    // The start-up save is one save too.
+    AppFixture atStart(QByteArray(), false);
+    {
+        zarvo::test::FileSizeLimit limit(16);
+        atStart.Start();
+    }
+    QCOMPARE(atStart.dialogs.boxes.size(), 1);
+    QCOMPARE(atStart.dialogs.boxes[0].title, QStringLiteral("Error"));
+}
+
+void ConfigStoreTest::unprotectablePasswordIsReportedInTheSameBox()
+{
+    // A key folder that cannot be made: no password can be protected.
+    AppFixture app(QByteArray(), false);
+    app.WriteIni("[Main]\r\nPassword=plain\r\n");
+    qputenv("XDG_DATA_HOME", app.IniPath().toUtf8());
+    app.Start();
+
+    QCOMPARE(app.dialogs.boxes.size(), 1);
+    const QString text = app.dialogs.boxes[0].text;
+    QVERIFY2(text.contains(QStringLiteral("[Main] Password could not be protected")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("[ZEPH] Password could not be protected")),
+             qPrintable(text));
+    // The password stays as it was; every other key was written.
+    QCOMPARE(app.Stored("Main", "Password"), QByteArray("plain"));
+    QCOMPARE(app.Stored("Telnet", "Enabled"), QByteArray("0"));
 }
 
 void ConfigStoreTest::damagedFileIsReadAsFarAsItCanBe()
@@ -343,6 +378,127 @@ void ConfigStoreTest::configFolderFromTheEnvironment()
         QCOMPARE(app.main->ConfigPath(), app.IniPath());
     }
     qunsetenv("ZARVO_CONFIG_DIR");
+}
+
+void ConfigStoreTest::configFolder_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("environment"); // ZARVO_CONFIG_DIR
+    QTest::addColumn<bool>("buildFolder");    // the program's folder holds CMakeCache.txt
+    QTest::addColumn<QString>("configHome");  // XDG_CONFIG_HOME
+    QTest::addColumn<QString>("expected");    // "<program>" and "<home>" stand for those folders
+    QTest::newRow("installed") << ""
+                               << "" << false << "/xdg/config"
+                               << "/xdg/config/zarvo";
+    QTest::newRow("installed, no XDG_CONFIG_HOME") << ""
+                                                   << "" << false << ""
+                                                   << "<home>/.config/zarvo";
+    QTest::newRow("installed, relative XDG_CONFIG_HOME is ignored")
+        << ""
+        << "" << false << "relative/config"
+        << "<home>/.config/zarvo";
+    QTest::newRow("build folder") << ""
+                                  << "" << true << "/xdg/config"
+                                  << "<program>";
+    QTest::newRow("environment over build folder") << ""
+                                                   << "/from/env" << true << "/xdg/config"
+                                                   << "/from/env";
+    QTest::newRow("environment over XDG") << ""
+                                          << "/from/env" << false << "/xdg/config"
+                                          << "/from/env";
+    QTest::newRow("given over everything") << "/given"
+                                           << "/from/env" << true << "/xdg/config"
+                                           << "/given";
+}
+
+void ConfigStoreTest::configFolder()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, environment);
+    QFETCH(bool, buildFolder);
+    QFETCH(QString, configHome);
+    QFETCH(QString, expected);
+    QTemporaryDir program, home;
+    if (buildFolder)
+        QVERIFY(
+            QFile(program.filePath(QStringLiteral("CMakeCache.txt"))).open(QIODevice::WriteOnly));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("ZARVO_CONFIG_DIR", environment.toUtf8());
+    qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
+
+    const QString folder = ConfigStore::ConfigFolder(given, program.path());
+
+    qputenv("HOME", oldHome);
+    qunsetenv("ZARVO_CONFIG_DIR");
+    qunsetenv("XDG_CONFIG_HOME");
+    expected.replace(QStringLiteral("<program>"), program.path());
+    expected.replace(QStringLiteral("<home>"), home.path());
+    QCOMPARE(QDir::cleanPath(folder), expected);
+}
+
+void ConfigStoreTest::programKeepsConfigIniWhereItBelongs_data()
+{
+    QTest::addColumn<bool>("buildFolder");
+    QTest::addColumn<bool>("configHomeSet");
+    QTest::addColumn<QString>("commandLine"); // --config-dir, under the temporary root
+    QTest::addColumn<QString>("expected");    // the folder of Config.ini, under the root
+    QTest::newRow("installed") << false << true << ""
+                               << "config/zarvo";
+    QTest::newRow("installed, default XDG folder") << false << false << ""
+                                                   << "home/.config/zarvo";
+    QTest::newRow("build folder") << true << true << ""
+                                  << "usr/bin";
+    QTest::newRow("command line") << false << true << "chosen/here"
+                                  << "chosen/here";
+}
+
+void ConfigStoreTest::programKeepsConfigIniWhereItBelongs()
+{
+    QFETCH(bool, buildFolder);
+    QFETCH(bool, configHomeSet);
+    QFETCH(QString, commandLine);
+    QFETCH(QString, expected);
+    QTemporaryDir root;
+    const QDir top(root.path());
+    QVERIFY(top.mkpath(QStringLiteral("usr/bin")) && top.mkpath(QStringLiteral("home")));
+    // A copy of the real program, as an installation puts it.
+    const QString program = top.filePath(QStringLiteral("usr/bin/zarvo"));
+    QVERIFY(QFile::copy(QStringLiteral(ZARVO_PROGRAM), program));
+    if (buildFolder)
+        QVERIFY(QFile(top.filePath(QStringLiteral("usr/bin/CMakeCache.txt")))
+                    .open(QIODevice::WriteOnly));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("ZARVO_CONFIG_DIR"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), top.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), top.filePath(QStringLiteral("data")));
+    if (configHomeSet)
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           top.filePath(QStringLiteral("config")));
+    else
+        environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    QStringList arguments{QStringLiteral("--screenshot"), top.filePath(QStringLiteral("shot.png"))};
+    if (!commandLine.isEmpty())
+        arguments << QStringLiteral("--config-dir") << top.filePath(commandLine);
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.start(program, arguments);
+    QVERIFY(run.waitForFinished(60000));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
+
+    // The start-up save created the file, and the folders it needs, only there.
+    const QString ini = top.filePath(expected + QStringLiteral("/Config.ini"));
+    QVERIFY2(QFileInfo::exists(ini), qPrintable(ini));
+    QCOMPARE(platform::ReadProfileString(ini, "Telnet", "Enabled", "<missing>"), QByteArray("0"));
+    QStringList found;
+    QDirIterator each(root.path(), {QStringLiteral("Config.ini")}, QDir::Files | QDir::Hidden,
+                      QDirIterator::Subdirectories);
+    while (each.hasNext())
+        found.append(top.relativeFilePath(each.next()));
+    QCOMPARE(found, QStringList{expected + QStringLiteral("/Config.ini")});
 }
 
 ZARVO_TEST(ConfigStoreTest)
