@@ -141,7 +141,8 @@ void HandleFlagsUpdate(frmMain& main, QByteArray name, qint32 flags, QByteArray 
 {
     const int pictureAsReceived = ProductIcon(text, flags);
     // In The Void no join events arrive, so a flags update is the only sign of a user.
-    if (main.txtChannelName->text().contains(QLatin1String(TheVoid))) {
+    // Only that channel: not one whose name merely holds the words, nor whatever the box shows.
+    if (main.CurrentChannel == TheVoid) {
         ShowChannelCount(main, TheVoid);
         main.roster->Add(name, pictureAsReceived);
     }

@@ -349,11 +349,34 @@ private slots:
         QCOMPARE(Main().roster->IconAt(0), 14);
         QCOMPARE(Main().roster->IconAt(2), 14);
 
-        // The test is on the box's text, whatever put it there.
-        Main().txtChannelName->setText("Not The Void at all");
+        // The test is on the channel's name, not on whatever the box shows.
+        Main().txtChannelName->setText("Arranged Game");
         ParseChatEvent(Main(), Event(0x09, 0, "Cy", "RATS"));
         QCOMPARE(Main().txtChannelName->text(), QString("The Void [3]"));
         QCOMPARE(Main().roster->Count(), 4);
+    }
+
+    // Only the channel named exactly "The Void" takes flags updates as users.
+    void flagsUpdateOutsideTheVoid_data()
+    {
+        QTest::addColumn<QByteArray>("channel");
+        QTest::newRow("name that begins with it") << QByteArray("The Voidwalkers");
+        QTest::newRow("name that holds it") << QByteArray("Not The Void at all");
+        QTest::newRow("other letter case") << QByteArray("the void");
+    }
+    void flagsUpdateOutsideTheVoid()
+    {
+        QFETCH(QByteArray, channel);
+        ParseChatEvent(Main(), Event(0x07, 0, "", channel));
+        ParseChatEvent(Main(), Event(0x01, 0, "Ann", "RATS"));
+        const QString box = QString::fromLatin1(channel) + " [1]";
+        QCOMPARE(Main().txtChannelName->text(), box);
+
+        ParseChatEvent(Main(), Event(0x09, 0x20, "Ann", "RATS"));
+        ParseChatEvent(Main(), Event(0x09, 0, "Cy", "RATS"));
+        QCOMPARE(ListedNames(), QByteArrayList{"Ann"});
+        QCOMPARE(Main().roster->IconAt(0), 14);
+        QCOMPARE(Main().txtChannelName->text(), box);
     }
 
     // Entering The Void warns in red and asks the server to stop ignoring our own account;
