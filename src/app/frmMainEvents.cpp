@@ -9,6 +9,7 @@
 #include "chat/Parse0F.h"
 #include "chat/Roster.h"
 #include "logon_service/wmodZEPH.h"
+#include "platform/TextCodec.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -50,7 +51,9 @@ void frmMain::WireEvents()
         CloseTelnet();
         ReceiveBuffer.Clear();
     });
-    connect(&sckBnet, &platform::Socket::OnError, this, [this] {
+    connect(&sckBnet, &platform::Socket::OnError, this, [this](int, const QString& description) {
+        // A refused, unreachable or unknown server would otherwise leave no word at all.
+        WriteChat(platform::FromScreen(description), colour::Red);
         CloseTelnet();
         CloseBnet();
     });
