@@ -61,9 +61,12 @@ bool frmMain::txtSend_KeyPress(int keyAscii)
                       FormatDuration(TicksSince(now, LogonState.LastActivityTick), 4),
                   colour::Yellow);
     } else {
+        // A line that did not go out stays in the box for another try, and nothing else
+        // happens; "/clear" has no echo, so clearing after the send shows the same.
+        if (!modBnet::SendChat(*this, line))
+            return false;
         if (line.left(6).toLower() == "/clear")
             ClearChat();
-        modBnet::SendChat(*this, line);
         LogonState.LastActivityTick = now;
     }
     txtSend->clearEditText();
@@ -72,7 +75,9 @@ bool frmMain::txtSend_KeyPress(int keyAscii)
 
 void frmMain::Idle_Timer()
 {
-    if (sckBnet.State() == platform::Socket::sckClosed)
+    // Counted only while connected, so an idle message is never dropped for a closing or
+    // still connecting socket.
+    if (sckBnet.State() != platform::Socket::sckConnected)
         return;
     const frmSetup& holder = Setup();
     const QByteArray message = platform::FromScreen(holder.txtIdle->text());
@@ -95,7 +100,7 @@ void frmMain::Idle_Timer()
 
 void frmMain::TimerAway_Timer()
 {
-    if (sckBnet.State() == platform::Socket::sckClosed)
+    if (sckBnet.State() != platform::Socket::sckConnected)
         return;
     const quint32 idle = platform::TicksSince(Now(), LogonState.LastActivityTick);
     if (idle < AwayAfter)

@@ -111,6 +111,10 @@ void frmMain::BuildWindow()
     txtSend->setEditable(true);
     // Enter must not add the line to the history: only SendChat does.
     txtSend->setInsertPolicy(QComboBox::NoInsert);
+    // What the operator types is what goes out: the box's own completer would finish a line
+    // from the history as it is typed, and swap it for an entry that matches it in other
+    // letter case.
+    txtSend->setCompleter(nullptr);
     txtSend->setGeometry(Twips(120, 7560, 9255, 315));
     txtSend->setFont(DesignFont("Verdana", 8.25));
     MakeDark(txtSend);

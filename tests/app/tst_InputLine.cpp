@@ -47,6 +47,16 @@ public:
         return lines;
     }
 
+    // Ends the connection from the server's side; the client's socket is then closing (8).
+    bool CloseFromServer(frmMain& main)
+    {
+        if (!peer_)
+            return false;
+        peer_->disconnectFromHost();
+        return QTest::qWaitFor(
+            [&main] { return main.sckBnet.State() == platform::Socket::sckClosing; }, 5000);
+    }
+
     // Sends a marker after the step under test and waits for it, so that everything the step
     // sent has arrived too; gives every chat line so far, the markers left out.
     QList<QByteArray> LinesBefore(frmMain& main, const QByteArray& marker = "/marker")
@@ -75,6 +85,23 @@ void Type(frmMain& main, const QString& text)
     QTest::keyClick(main.txtSend, Qt::Key_Return);
 }
 
+// Types text key by key into the shown window with the input line focused, as the operator
+// does (the line edit's completion, for one, works only while it has the focus), then Enter.
+bool TypeKeys(frmMain& main, const QString& text)
+{
+    if (!main.isVisible()) {
+        main.show();
+        if (!QTest::qWaitForWindowActive(&main))
+            return false;
+    }
+    main.txtSend->setFocus();
+    if (!QTest::qWaitFor([&main] { return main.txtSend->lineEdit()->hasFocus(); }, 5000))
+        return false;
+    QTest::keyClicks(main.txtSend, text);
+    QTest::keyClick(main.txtSend, Qt::Key_Return);
+    return true;
+}
+
 } // namespace
 
 class InputLineTest : public QObject {
@@ -85,6 +112,10 @@ private slots:
     void formatDuration();
     void enterDoesNothingWhileClosed();
     void enterSendsTheLine();
+    void typedTextIsWhatGoesOut_data();
+    void typedTextIsWhatGoesOut();
+    void enterKeepsTheLineUnlessItWentOut_data();
+    void enterKeepsTheLineUnlessItWentOut();
     void uptimeReport_data();
     void uptimeReport();
     void clearEmptiesTheLogAndIsSent_data();
@@ -169,6 +200,71 @@ void InputLineTest::enterSendsTheLine()
     QCOMPARE(app.main->txtSend->currentText(), QStringLiteral("a"));
     QCOMPARE(app.main->LogonState.LastActivityTick, 123456u);
     QVERIFY(app.LogBytes().endsWith("<Me> hello there\r\n"));
+}
+
+void InputLineTest::typedTextIsWhatGoesOut_data()
+{
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("start of a remembered line") << "hello there"
+                                                << "hel";
+    QTest::newRow("remembered line in other letter case") << "Hello"
+                                                          << "hello";
+}
+
+void InputLineTest::typedTextIsWhatGoesOut()
+{
+    QFETCH(QString, remembered);
+    QFETCH(QString, typed);
+    AppFixture app("[Main]\r\nUsername=Me\r\n");
+    BnetPeer peer;
+    QVERIFY(peer.Connect(*app.main));
+    QVERIFY(TypeKeys(*app.main, remembered));
+    QCOMPARE(app.main->txtSend->itemText(0), remembered);
+
+    QVERIFY(TypeKeys(*app.main, typed));
+
+    QCOMPARE(peer.LinesBefore(*app.main),
+             (QList<QByteArray>{remembered.toLatin1(), typed.toLatin1()}));
+    QVERIFY(app.LogBytes().endsWith("<Me> " + typed.toLatin1() + "\r\n"));
+}
+
+// A line that cannot go out stays in the input line, unechoed, with nothing else done.
+void InputLineTest::enterKeepsTheLineUnlessItWentOut_data()
+{
+    QTest::addColumn<bool>("everConnected");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("closed") << false << "HELLO";
+    QTest::newRow("closed by the server") << true << "HELLO";
+    QTest::newRow("clear, closed by the server") << true << "/clear";
+}
+
+void InputLineTest::enterKeepsTheLineUnlessItWentOut()
+{
+    QFETCH(bool, everConnected);
+    QFETCH(QString, typed);
+    AppFixture app("[Main]\r\nUsername=Me\r\n");
+    BnetPeer peer;
+    QVERIFY(peer.Connect(*app.main));
+    QVERIFY(TypeKeys(*app.main, QStringLiteral("hello")));
+    if (everConnected)
+        QVERIFY(peer.CloseFromServer(*app.main));
+    else
+        app.main->CloseBnet();
+    const QByteArray log = app.LogBytes();
+    const quint32 activity = app.main->LogonState.LastActivityTick;
+    app.tick = 777;
+
+    QVERIFY(TypeKeys(*app.main, typed));
+
+    QCOMPARE(app.main->txtSend->currentText(), typed);
+    QCOMPARE(app.main->txtSend->count(), 1);
+    QCOMPARE(app.LogBytes(), log);
+    QCOMPARE(app.main->LogonState.LastActivityTick, activity);
+    // Leaving the line keeps the text too.
+    app.main->RTB->setFocus();
+    QTRY_VERIFY(app.main->RTB->hasFocus());
+    QCOMPARE(app.main->txtSend->currentText(), typed);
 }
 
 void InputLineTest::uptimeReport_data()
@@ -294,30 +390,37 @@ void InputLineTest::idleMessageEveryDelayTicks()
 void InputLineTest::idleTimerWaits_data()
 {
     QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("serverClosed");
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<QByteArray>("delay");
-    QTest::newRow("closed") << false << QByteArray("msg") << QByteArray("1");
-    QTest::newRow("no message") << true << QByteArray() << QByteArray("1");
-    QTest::newRow("no delay") << true << QByteArray("msg") << QByteArray();
-    QTest::newRow("delay not a number") << true << QByteArray("msg") << QByteArray("soon");
+    QTest::newRow("closed") << false << false << QByteArray("msg") << QByteArray("1");
+    QTest::newRow("closed by the server") << true << true << QByteArray("msg") << QByteArray("1");
+    QTest::newRow("no message") << true << false << QByteArray() << QByteArray("1");
+    QTest::newRow("no delay") << true << false << QByteArray("msg") << QByteArray();
+    QTest::newRow("delay not a number") << true << false << QByteArray("msg") << QByteArray("soon");
 }
 
 void InputLineTest::idleTimerWaits()
 {
     QFETCH(bool, connected);
+    QFETCH(bool, serverClosed);
     QFETCH(QByteArray, message);
     QFETCH(QByteArray, delay);
     AppFixture app("[Idle]\r\nMessage=" + message + "\r\nDelay=" + delay + "\r\n");
     BnetPeer peer;
     if (connected)
         QVERIFY(peer.Connect(*app.main));
+    if (serverClosed)
+        QVERIFY(peer.CloseFromServer(*app.main));
     app.main->IdleMinutes = 7;
+    const QByteArray log = app.LogBytes();
 
     for (int i = 0; i < 3; ++i)
         app.main->Idle_Timer();
 
     QCOMPARE(app.main->IdleMinutes, qint16(7));
-    if (connected)
+    QCOMPARE(app.LogBytes(), log);
+    if (connected && !serverClosed)
         QCOMPARE(peer.LinesBefore(*app.main), QList<QByteArray>());
 }
 

@@ -8,6 +8,7 @@
 #include "bnet/SendChat.h"
 #include "chat/Roster.h"
 #include "chat/RosterView.h"
+#include "platform/Socket.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -40,7 +41,7 @@ QList<Piece> LastLine(const frmMain& main)
 
 class Connected {
 public:
-    Connected()
+    explicit Connected(const QString& address = QStringLiteral("127.0.2.1")) : address(address)
     {
         QFile ini(dir.filePath("Config.ini"));
         if (ini.open(QIODevice::WriteOnly))
@@ -52,11 +53,11 @@ public:
         options.keyDir = dir.filePath("keys");
         options.quit = [] {};
         main = std::make_unique<frmMain>(options);
-        listening = peer.Listen(QHostAddress("127.0.2.1"), 6112);
+        listening = peer.Listen(QHostAddress(address), 6112);
     }
     bool Connect()
     {
-        main->sckBnet.Connect("127.0.2.1", 6112);
+        main->sckBnet.Connect(address, 6112);
         if (!peer.WaitForClient())
             return false;
         // The connect event announces the client; those bytes are not under test here.
@@ -65,6 +66,7 @@ public:
         return true;
     }
 
+    QString address;
     QTemporaryDir dir;
     platform::RecordingDialogs dialogs;
     testserver::ScriptedPeer peer;
@@ -120,25 +122,88 @@ private slots:
         Connected c;
         QVERIFY(c.listening && c.Connect());
         const QByteArray longest(32767 - 5, 'x');
-        modBnet::SendChat(*c.main, longest);
+        c.main->txtSend->setEditText("typed");
+        QVERIFY(modBnet::SendChat(*c.main, longest));
         const QByteArray frame = c.peer.TakeBnetFrame();
         QCOMPARE(frame.size(), 32767);
         QCOMPARE(frame.mid(4), longest + '\0');
         const int blocks = c.main->RTB->document()->blockCount();
 
-        modBnet::SendChat(*c.main, longest + 'x');
+        QVERIFY(!modBnet::SendChat(*c.main, longest + 'x'));
         QVERIFY(c.peer.ExpectSilence(100));
         QCOMPARE(c.main->RTB->document()->blockCount(), blocks);
         QCOMPARE(c.main->txtSend->count(), 1);
     }
 
-    void nothingWhileClosed()
+    // Only a line handed to a connected socket is echoed and remembered.
+    void nothingUnlessConnected_data()
     {
-        Connected c;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("state");
+        QTest::newRow("closed") << "closed" << int(platform::Socket::sckClosed);
+        QTest::newRow("still connecting") << "connecting" << int(platform::Socket::sckConnecting);
+        QTest::newRow("closed by the server") << "peer closed" << int(platform::Socket::sckClosing);
+    }
+    void nothingUnlessConnected()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, state);
+        Connected c(QStringLiteral("127.0.0.90"));
+        QVERIFY(c.listening);
+        if (how == "connecting") {
+            c.main->sckBnet.Connect(c.address, 6112);
+        } else if (how == "peer closed") {
+            QVERIFY(c.Connect());
+            c.peer.CloseClient();
+            QTRY_COMPARE(c.main->sckBnet.State(), state);
+        }
+        QCOMPARE(c.main->sckBnet.State(), state);
         const QString before = c.main->RTB->toPlainText();
-        modBnet::SendChat(*c.main, "hello");
+        c.main->txtSend->setEditText("typed");
+
+        QVERIFY(!modBnet::SendChat(*c.main, "hello"));
         QCOMPARE(c.main->RTB->toPlainText(), before);
         QCOMPARE(c.main->txtSend->count(), 0);
+        QVERIFY(c.main->Packet.Buffer.isEmpty());
+    }
+
+    // The history keeps the last 100 distinct non-empty texts; a repeat moves to the end.
+    void historyIsDistinctAndBounded()
+    {
+        Connected c(QStringLiteral("127.0.0.91"));
+        QVERIFY(c.listening && c.Connect());
+        const auto sendTyped = [&c](const QString& typed) {
+            c.main->txtSend->setEditText(typed);
+            return modBnet::SendChat(*c.main, "line");
+        };
+        const auto history = [&c] {
+            QStringList items;
+            for (int i = 0; i < c.main->txtSend->count(); ++i)
+                items << c.main->txtSend->itemText(i);
+            return items;
+        };
+        QVERIFY(sendTyped("a"));
+        QVERIFY(sendTyped("b"));
+        QVERIFY(sendTyped("")); // a timer's line while the box is empty
+        QVERIFY(sendTyped("A"));
+        QCOMPARE(history(), (QStringList{"a", "b", "A"}));
+
+        // Moving the entry the box last showed leaves what the operator typed alone.
+        QCOMPARE(c.main->txtSend->currentIndex(), 0);
+        QVERIFY(sendTyped("a"));
+        QCOMPARE(history(), (QStringList{"b", "A", "a"}));
+        QCOMPARE(c.main->txtSend->currentText(), QString("a"));
+
+        for (int i = 0; i < 120; ++i)
+            QVERIFY(sendTyped(QString::number(i)));
+        QCOMPARE(c.main->txtSend->count(), 100);
+        QCOMPARE(c.main->txtSend->itemText(0), QString("20"));
+        QCOMPARE(c.main->txtSend->itemText(99), QString("119"));
+        QVERIFY(sendTyped("20"));
+        QCOMPARE(c.main->txtSend->count(), 100);
+        QCOMPARE(c.main->txtSend->itemText(0), QString("21"));
+        QCOMPARE(c.main->txtSend->itemText(99), QString("20"));
+        QCOMPARE(c.main->txtSend->currentText(), QString("20"));
     }
 
     void userListCommands_data()
