@@ -28,6 +28,8 @@ class ChatLog;
 class RosterView;
 class frmSetup;
 class frmAbout;
+class frmRealm;
+class frmCharacters;
 class Roster;
 namespace platform {
 class DataProtection;
@@ -169,6 +171,26 @@ public:
     qint32 ZEPHProductID();
     wire::SocketSet Sockets() { return {&sckBnet, &sckZEPH, &sckRealm, &sckBotnet}; }
 
+    // --- realm client (src/realm/) --------------------------------------------------------
+    // Set on entering chat, cleared when the Battle.net connection ends.
+    void SetLoggedOn(bool loggedOn);
+    bool LoggedOn() const { return loggedOn_; }
+    // Connect to Realm: logged on as Diablo II or Lord of Destruction; Disconnect from Realm:
+    // while the realm connection is open or opening.
+    void UpdateRealmMenu();
+    void mnuConnectRealm_Click();
+    void mnuDisconnectFromRealm_Click();
+    // Creates the chooser if needed, fills it with these realms and shows it.
+    void ShowRealmChooser(const QList<QByteArray>& realms);
+    void UnloadRealmChooser();
+    frmRealm* RealmChooser() const;
+    frmCharacters& Characters(); // created on first use, not shown
+    bool HasCharacters() const;
+    // Closes any realm connection and connects to the realm server on port 6112.
+    void ConnectRealm(const QByteArray& address);
+    // A local close that also drops what the realm receive buffer held.
+    void CloseRealm();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -178,6 +200,7 @@ private:
     void BuildMenus();
     void WireInputLine();
     void WireEvents();
+    void WireRealm();
     void StartUp();
     void ShutDown(bool zephFirst);
 
@@ -189,6 +212,9 @@ private:
     std::unique_ptr<ChatLog> chatLog_;
     QPointer<frmSetup> setup_;
     QPointer<frmAbout> about_;
+    QPointer<frmRealm> realm_;
+    QPointer<frmCharacters> characters_;
+    bool loggedOn_ = false;
     QSystemTrayIcon* tray_ = nullptr;
     bool shuttingDown_ = false;
 };

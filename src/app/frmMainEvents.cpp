@@ -46,6 +46,7 @@ void frmMain::WireEvents()
         });
     });
     connect(&sckBnet, &platform::Socket::OnClose, this, [this] {
+        SetLoggedOn(false);
         ClearUsers();
         WriteChat("Connection Closed", colour::Red);
         CloseTelnet();
@@ -65,6 +66,7 @@ void frmMain::WireEvents()
     connect(&sckZEPH, &platform::Socket::OnClose, this, [this] { wmodZEPH::OnZEPHClose(*this); });
     connect(&sckZEPH, &platform::Socket::OnError, this,
             [this](int, const QString& description) { wmodZEPH::OnZEPHError(*this, description); });
+    WireRealm();
 }
 
 void frmMain::mnuConnect_Click()
@@ -100,6 +102,7 @@ void frmMain::CloseBnet()
 {
     sckBnet.Close();
     ReceiveBuffer.Clear();
+    SetLoggedOn(false);
 }
 
 void frmMain::CloseZEPH()

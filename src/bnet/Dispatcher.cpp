@@ -5,6 +5,7 @@
 #include "app/frmMain.h"
 #include "bnet/Logon.h"
 #include "bnet/MessageIds.h"
+#include "bnet/RealmLogon.h"
 #include "bnet/SendChat.h"
 #include "wire/ByteReader.h"
 #include "wire/Codec.h"
@@ -12,9 +13,6 @@
 namespace modBnet {
 
 namespace {
-
-constexpr int RealmReplyLength = 76;
-constexpr quint16 RealmPort = 6112;
 
 void HandleAccountCreateResult(frmMain& main, const QByteArray& message)
 {
@@ -47,12 +45,13 @@ void HandleAccountCreateResult(frmMain& main, const QByteArray& message)
     main.CloseBnet();
 }
 
-void HandleRealmList(frmMain& main)
+void HandleRealmList(frmMain& main, const QByteArray& message)
 {
     const QByteArray& p = main.WorkingSettings.Product;
-    // These products go on to the realm chooser, which comes with the realm client.
-    if (p == product::LordOfDestruction || p == product::Diablo2)
+    if (p == product::LordOfDestruction || p == product::Diablo2) {
+        main.ShowRealmChooser(ReadRealmList(message));
         return;
+    }
     main.WriteChat("Error:  You cannot log onto realms under that client, please choose Diablo "
                    "II or Lord of Destruction.",
                    colour::Red);
@@ -60,17 +59,23 @@ void HandleRealmList(frmMain& main)
 
 void HandleRealmLogonReply(frmMain& main, const QByteArray& message)
 {
-    // A refusal carries no address; only a reply with every field can be acted on.
-    const wire::ByteReader in(message);
-    if (!in.Has(0, RealmReplyLength))
+    const RealmLogonReply reply = ReadRealmLogonReply(message);
+    // A refusal carries only its status; without a whole reply there is nowhere to connect.
+    if (!reply.complete || reply.status != 0) {
+        main.WriteChat("Error: Battle.net refused the realm logon.", colour::Red);
         return;
-    main.LogonState.RealmHead = in.Bytes(4, 16);
-    const QByteArray address = modMisc::BytesToIP(in.Bytes(20, 4));
+    }
+    // What a server sends for a realm it does not know.
+    if (reply.address == QByteArray(4, '\0')) {
+        main.WriteChat("Error: Battle.net gave no address for that realm.", colour::Red);
+        return;
+    }
+    main.LogonState.RealmHead = reply.head;
+    const QByteArray address = modMisc::BytesToIP(reply.address);
     main.WriteChat("Attempting to connect to Diablo Realm " + address, colour::Green);
-    main.LogonState.RealmBlock = in.Bytes(28, 48);
-    main.sckRealm.Close();
-    main.RealmRecvBuffer.Clear();
-    main.sckRealm.Connect(QString::fromLatin1(address), RealmPort);
+    main.LogonState.RealmBlock = reply.block;
+    main.LogonState.RealmAccount = reply.account;
+    main.ConnectRealm(address);
 }
 
 } // namespace
@@ -81,6 +86,7 @@ void HandleBnetMessage(frmMain& main, const QByteArray& message)
     switch (in.Byte(1)) {
     case bnetid::EnterChat:
         HandleEnterChatReply(main, message);
+        main.SetLoggedOn(true);
         break;
     case bnetid::ChatEvent:
         main.ParseChatEvent(message);
@@ -92,7 +98,7 @@ void HandleBnetMessage(frmMain& main, const QByteArray& message)
     case bnetid::Ping:
         break;
     case bnetid::RealmList:
-        HandleRealmList(main);
+        HandleRealmList(main, message);
         break;
     case bnetid::PasswordLogon:
         HandlePasswordLogonReply(main, message);

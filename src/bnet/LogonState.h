@@ -22,6 +22,7 @@ struct LogonStateData {
     bool AccountCreateTried = false;
     quint32 ConnectTick = 0;
     quint32 LastActivityTick = 0;
-    QByteArray RealmHead;  // 16 bytes
-    QByteArray RealmBlock; // 48 bytes
+    QByteArray RealmHead;    // 16 bytes
+    QByteArray RealmBlock;   // 48 bytes
+    QByteArray RealmAccount; // the account name the realm logon reply carries after RealmBlock
 };

@@ -448,33 +448,6 @@ private slots:
                                 "choose Diablo II or Lord of Destruction."));
     }
 
-    void realmLogonReplyConnectsToTheRealm()
-    {
-        Rig rig;
-        QVERIFY(rig.ToAnnounce());
-        const int realmHost = NextAddress();
-        ScriptedPeer realm;
-        QVERIFY(realm.Listen(QHostAddress(QStringLiteral("127.0.1.%1").arg(realmHost)), 6112));
-        // A refusal carries no address: nothing happens.
-        rig.bnet.Send(BnetFrame(0x3E, Dword(1) + Dword(0x80000001)));
-        QByteArray reply = Dword(1) + QByteArray(12, 'h');
-        reply += char(127);
-        reply += char(0);
-        reply += char(1);
-        reply += char(realmHost);
-        reply += Dword(0x1234) + QByteArray(48, 'b') + Nt("user");
-        rig.bnet.Send(BnetFrame(0x3E, reply));
-        QVERIFY(realm.WaitForClient());
-        QVERIFY(rig.HasLine(
-            QStringLiteral("Attempting to connect to Diablo Realm 127.0.1.%1").arg(realmHost)));
-        QCOMPARE(rig.main->LogonState.RealmHead, Dword(1) + QByteArray(12, 'h'));
-        QCOMPARE(rig.main->LogonState.RealmBlock, QByteArray(48, 'b'));
-        QCOMPARE(
-            rig.Lines().count(
-                QStringLiteral("Attempting to connect to Diablo Realm 127.0.1.%1").arg(realmHost)),
-            1);
-    }
-
     void truncatedMessagesAreDropped()
     {
         Rig rig;

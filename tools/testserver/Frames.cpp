@@ -99,6 +99,51 @@ QByteArray PingFrame(quint32 cookie)
     return BnetFrame(bnet::Ping, Dword(cookie));
 }
 
+QByteArray RealmListReply(const QList<RealmEntry>& realms)
+{
+    QByteArray body = Dword(0) + Dword(quint32(realms.size()));
+    for (const RealmEntry& realm : realms)
+        body += Dword(1) + QByteArray(24, '\0') + Nt(realm.name) + Nt(realm.description);
+    return BnetFrame(bnet::RealmList, body);
+}
+
+QByteArray RealmLogonReply(const QByteArray& head, const QByteArray& address, quint16 port,
+                           const QByteArray& block, const QByteArray& account)
+{
+    const QByteArray networkPort = QByteArray(1, char(port >> 8)) + char(port & 0xFF);
+    return BnetFrame(bnet::RealmLogon,
+                     head + address + networkPort + Word(0) + block + Nt(account));
+}
+
+QByteArray RealmLogonRefusal(quint32 cookie, quint32 status)
+{
+    return BnetFrame(bnet::RealmLogon, Dword(cookie) + Dword(status));
+}
+
+QByteArray RealmFrame(quint8 id, const QByteArray& payload)
+{
+    return ZephFrame(id, payload);
+}
+
+QByteArray CharacterListReply(const QList<CharacterEntry>& characters, quint16 requested)
+{
+    QByteArray body =
+        Word(requested) + Dword(quint32(characters.size())) + Word(quint16(characters.size()));
+    for (const CharacterEntry& character : characters)
+        body += Nt(character.name) + Nt(character.statString);
+    return RealmFrame(realm::CharacterList, body);
+}
+
+QByteArray RealmResult(quint8 id, quint32 result)
+{
+    return RealmFrame(id, Dword(result));
+}
+
+QByteArray MessageOfTheDay(const QByteArray& text)
+{
+    return RealmFrame(realm::MessageOfTheDay, QByteArray(1, '\0') + Nt(text));
+}
+
 QByteArray ZephChallenge(quint32 challenge)
 {
     return ZephFrame(zeph::Challenge, Dword(challenge));

@@ -30,8 +30,10 @@ constexpr quint8 BnetNotice = 0x14;
 constexpr quint8 Ping = 0x25;
 constexpr quint8 AccountCreate = 0x2A;
 constexpr quint8 EmptyRequest = 0x2D;
+constexpr quint8 RealmList = 0x34;
 constexpr quint8 PasswordLogon = 0x3A;
 constexpr quint8 AccountCreateResult = 0x3D;
+constexpr quint8 RealmLogon = 0x3E;
 constexpr quint8 ClientAnnounce = 0x50;
 constexpr quint8 AuthCheck = 0x51;
 constexpr quint8 W3AccountCreate = 0x52;
@@ -53,6 +55,17 @@ constexpr quint8 Challenge = 0x0E;
 constexpr quint8 AuthResult = 0x0F;
 constexpr quint8 VersionByte = 0x10;
 } // namespace zeph
+
+// The realm frame is the ZEPH frame: WORD total length, id, payload.
+namespace realm {
+constexpr quint8 ProtocolByte = 0x01;
+constexpr quint8 Startup = 0x01;
+constexpr quint8 CharacterCreate = 0x02;
+constexpr quint8 CharacterLogon = 0x07;
+constexpr quint8 CharacterDelete = 0x0A;
+constexpr quint8 MessageOfTheDay = 0x12;
+constexpr quint8 CharacterList = 0x17;
+} // namespace realm
 
 // Chat event kinds (the low byte of the kind field).
 namespace event {
@@ -101,6 +114,34 @@ QByteArray ChannelListReply(const QList<QByteArray>& channels);
 QByteArray ChatEventFrame(quint32 kind, quint32 flags, const QByteArray& name,
                           const QByteArray& text = {}, quint32 ping = 0);
 QByteArray PingFrame(quint32 cookie);
+
+// 0x34: a DWORD, the realm count, then per realm seven DWORDs, its name and its description.
+struct RealmEntry {
+    QByteArray name;
+    QByteArray description;
+};
+QByteArray RealmListReply(const QList<RealmEntry>& realms);
+// 0x3E: the 16 head bytes (cookie, status, 8 more), the IPv4 address first byte first, the
+// port in network order and two zero bytes, the 48-byte block, the account name.
+QByteArray RealmLogonReply(const QByteArray& head, const QByteArray& address, quint16 port,
+                           const QByteArray& block, const QByteArray& account);
+// 0x3E refusal: cookie and a nonzero status only.
+QByteArray RealmLogonRefusal(quint32 cookie, quint32 status);
+
+// Realm replies.
+
+QByteArray RealmFrame(quint8 id, const QByteArray& payload = {});
+struct CharacterEntry {
+    QByteArray name;
+    QByteArray statString;
+};
+// 0x17: WORD requested, DWORD total (its low byte at offset 5), WORD returned, then per
+// character its name and stat string.
+QByteArray CharacterListReply(const QList<CharacterEntry>& characters, quint16 requested = 8);
+// 0x01, 0x02, 0x07, 0x0A: a DWORD result.
+QByteArray RealmResult(quint8 id, quint32 result);
+// 0x12: a byte, then the text as a NUL string.
+QByteArray MessageOfTheDay(const QByteArray& text);
 
 // ZEPH replies.
 

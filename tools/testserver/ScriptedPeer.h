@@ -46,6 +46,8 @@ public:
     // header yields just the header, so a test sees the fault instead of waiting.
     QByteArray TakeBnetFrame(int timeoutMs = DefaultTimeoutMs);
     QByteArray TakeZephFrame(int timeoutMs = DefaultTimeoutMs);
+    // The realm frame has the ZEPH frame's layout.
+    QByteArray TakeRealmFrame(int timeoutMs = DefaultTimeoutMs) { return TakeZephFrame(timeoutMs); }
 
     // Everything the current client sent, taken or not, and what is still untaken.
     QByteArray Received() const;
