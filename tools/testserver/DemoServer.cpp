@@ -83,6 +83,7 @@ struct DemoServer::BnetSession {
     QByteArray product;
     QByteArray account;
     QByteArray uniqueName; // set on entering chat
+    quint32 serverToken = 0;
     Channel* channel = nullptr;
 };
 
@@ -181,6 +182,15 @@ void DemoServer::DropBnet(BnetSession* session)
     std::erase_if(bnetSessions_, [session](const auto& s) { return s.get() == session; });
 }
 
+void DemoServer::HandOverToRealm(BnetSession* session)
+{
+    QTcpSocket* socket = session->socket;
+    const QByteArray bytes = session->buffer;
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    std::erase_if(bnetSessions_, [session](const auto& s) { return s.get() == session; });
+    realm_.Adopt(socket, bytes);
+}
+
 void DemoServer::OnZephData(ZephSession* session)
 {
     session->buffer += session->socket->readAll();
@@ -206,6 +216,14 @@ void DemoServer::OnBnetData(BnetSession* session)
     if (!session->protocolSeen && !session->buffer.isEmpty()) {
         if (quint8(session->buffer[0]) != bnet::ProtocolByte) {
             DropBnet(session);
+            return;
+        }
+        // The realm shares the port and the protocol byte; its first frame starts with a
+        // length, a Battle.net frame with 0xFF.
+        if (session->buffer.size() < 2)
+            return;
+        if (quint8(session->buffer[1]) != 0xFF) {
+            HandOverToRealm(session);
             return;
         }
         session->protocolSeen = true;
@@ -290,8 +308,9 @@ void DemoServer::HandleBnet(BnetSession* session, const QByteArray& message)
     switch (in.Byte(1)) {
     case bnet::ClientAnnounce:
         session->product = in.Bytes(12, 4);
+        session->serverToken = Random();
         out->write(PingFrame(Random())); // as real servers do, before the reply
-        out->write(AnnounceReply(Random()));
+        out->write(AnnounceReply(session->serverToken));
         break;
     case bnet::AuthCheck:
         out->write(AuthCheckReply(0));
@@ -335,6 +354,16 @@ void DemoServer::HandleBnet(BnetSession* session, const QByteArray& message)
         break;
     case bnet::LeaveChat:
         LeaveChannel(session);
+        break;
+    case bnet::RealmList:
+        if (!session->uniqueName.isEmpty())
+            out->write(RealmListReply(DemoRealm::Realms()));
+        break;
+    case bnet::RealmLogon:
+        // The realm answers on this same address and port.
+        if (!session->uniqueName.isEmpty())
+            out->write(realm_.LogonReply(message, session->serverToken, session->account,
+                                         out->localAddress()));
         break;
     default:
         break;

@@ -2,6 +2,8 @@
 // simulated users, so Zarvo can be tried without an account.
 #pragma once
 
+#include "DemoRealm.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -49,6 +51,7 @@ private:
     void Whisper(BnetSession* from, const QByteArray& rest);
     void DropZeph(ZephSession* session);
     void DropBnet(BnetSession* session);
+    void HandOverToRealm(BnetSession* session);
 
     QByteArray MakeUniqueName(const QByteArray& wanted) const;
     void JoinChannel(BnetSession* session, const QByteArray& name);
@@ -70,6 +73,7 @@ private:
     std::vector<std::unique_ptr<ZephSession>> zephSessions_;
     std::vector<std::unique_ptr<BnetSession>> bnetSessions_;
     std::vector<std::unique_ptr<Channel>> channels_;
+    DemoRealm realm_{rng_};
 };
 
 } // namespace testserver

@@ -1,0 +1,164 @@
+// The real main window against the demo server's realm: from Connect to Realm to the message of
+// the day; and the demo realm's refusals, spoken to byte by byte.
+#include "DataHash.h"
+#include "DemoServer.h"
+#include "Frames.h"
+#include "TestRegistry.h"
+
+#include "app/frmMain.h"
+#include "platform/Dialogs.h"
+#include "realm/frmCharacters.h"
+#include "realm/frmRealm.h"
+#include "wire/ByteReader.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPushButton>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+using namespace testserver;
+
+namespace {
+
+const QString DemoAddress = QStringLiteral("127.0.0.83");
+const QString WireAddress = QStringLiteral("127.0.0.84");
+
+QStringList Lines(const frmMain& main)
+{
+    QStringList out;
+    for (QTextBlock b = main.RTB->document()->begin(); b.isValid(); b = b.next())
+        out << b.text();
+    return out;
+}
+
+// One plain connection to the demo server, read frame by frame.
+class Wire {
+public:
+    bool Connect(const QString& address)
+    {
+        socket.connectToHost(QHostAddress(address), 6112);
+        return socket.waitForConnected(5000);
+    }
+    // The next frame whose WORD length stands at `lengthAt`; empty when none comes in time.
+    QByteArray Next(qsizetype lengthAt)
+    {
+        const bool whole = QTest::qWaitFor(
+            [&] {
+                buffer += socket.readAll();
+                const qsizetype length = wire::ByteReader(buffer).Word(lengthAt);
+                return buffer.size() >= lengthAt + 2 && length > 0 && buffer.size() >= length;
+            },
+            5000);
+        const qsizetype length = wire::ByteReader(buffer).Word(lengthAt);
+        if (!whole)
+            return {};
+        const QByteArray frame = buffer.left(length);
+        buffer.remove(0, length);
+        return frame;
+    }
+    QTcpSocket socket;
+    QByteArray buffer;
+};
+
+} // namespace
+
+class DemoRealmTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qputenv("XDG_DATA_HOME", keyHome.path().toLocal8Bit()); }
+
+    void realmTourInTheDemo()
+    {
+        DemoOptions demo;
+        demo.simulatedUsers = false; // no channel talk between the realm's lines
+        DemoServer server(demo);
+        QVERIFY2(server.Listen(QHostAddress(DemoAddress)), qPrintable(server.ErrorString()));
+        QTemporaryDir dir;
+        QFile ini(dir.filePath("Config.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Main]\r\nUsername=Zed\r\nPassword=pw\r\nServer=" + DemoAddress.toLatin1() +
+                  "\r\nHome Channel=Zarvo Demo\r\nClient=VD2D\r\n[CDKeys]\r\nCDKey=1234\r\n"
+                  "[ZEPH]\r\nHost=" +
+                  DemoAddress.toLatin1() + "\r\n");
+        ini.close();
+        platform::RecordingDialogs dialogs;
+        frmMainOptions options;
+        options.configDir = dir.path();
+        options.dialogs = &dialogs;
+        options.quit = [] {};
+        frmMain main(options);
+
+        main.mnuConnect_Click();
+        auto* connectRealm = main.findChild<QAction*>("mnuConnectRealm");
+        QTRY_VERIFY_WITH_TIMEOUT(connectRealm->isEnabled(), 10000);
+        connectRealm->trigger();
+        QTRY_VERIFY(main.RealmChooser() != nullptr);
+        QCOMPARE(main.RealmChooser()->Items(), QList<QByteArray>({"Zarvo East", "Zarvo West"}));
+        main.RealmChooser()->Realms->topLevelItem(0)->setSelected(true);
+        main.RealmChooser()->findChild<QPushButton*>("cmdConnect")->click();
+
+        QTRY_VERIFY(main.HasCharacters());
+        QCOMPARE(main.Characters().Items(),
+                 QList<QByteArray>({"Ashwyn", "Brannoc", "Cirelle", "Dovrik"}));
+        QVERIFY(main.Characters().isVisible());
+        QCOMPARE(main.RealmChooser(), nullptr);
+        main.Characters().lstChars->topLevelItem(2)->setSelected(true);
+        main.Characters().findChild<QPushButton*>("cmdLogon")->click();
+        const QString motd =
+            "Welcome to the Zarvo demo realm! Nothing here is saved; enjoy the stay.";
+        QTRY_VERIFY(Lines(main).contains(motd));
+
+        const QStringList seen = Lines(main);
+        const qsizetype from = seen.indexOf("Attempting to connect to Diablo Realm " + DemoAddress);
+        QVERIFY(from >= 0);
+        QCOMPARE(seen.mid(from, 4), QStringList({seen[from], "Connected to Diablo Realm!",
+                                                 "Logged onto character.", motd}));
+        QVERIFY(dialogs.boxes.isEmpty());
+    }
+
+    void demoRealmRefusals()
+    {
+        DemoServer server;
+        QVERIFY2(server.Listen(QHostAddress(WireAddress)), qPrintable(server.ErrorString()));
+        Wire bnet;
+        QVERIFY(bnet.Connect(WireAddress));
+        bnet.socket.write(
+            QByteArray(1, char(bnet::ProtocolByte)) +
+            BnetFrame(bnet::ClientAnnounce, QByteArray(12, '\0') + "VD2D" + QByteArray(20, '\0')));
+        QCOMPARE(wire::ByteReader(bnet.Next(2)).Byte(1), bnet::Ping);
+        const quint32 serverToken = wire::ByteReader(bnet.Next(2)).DWord(8);
+        bnet.socket.write(BnetFrame(bnet::PasswordLogon, QByteArray(28, '\0') + Nt("Zed")));
+        QCOMPARE(bnet.Next(2), LogonReply(0));
+        bnet.socket.write(BnetFrame(bnet::EnterChat, Nt("") + Nt("")));
+        QVERIFY(!bnet.Next(2).isEmpty());
+
+        bnet.socket.write(
+            BnetFrame(bnet::RealmLogon, Dword(1) + QByteArray(20, 'x') + Nt("Zarvo East")));
+        QCOMPARE(bnet.Next(2), RealmLogonRefusal(1, 0x80000002));
+
+        const QByteArray proof = PasswordProof(1, serverToken, "password");
+        bnet.socket.write(BnetFrame(bnet::RealmLogon, Dword(1) + proof + Nt("Nowhere")));
+        const QByteArray unknown = bnet.Next(2);
+        QCOMPARE(unknown.mid(20, 4), QByteArray(4, '\0'));
+        QCOMPARE(wire::ByteReader(unknown).DWord(8), 0u);
+
+        // A startup that no ticket stands behind is refused and the realm hangs up.
+        Wire realmClient;
+        QVERIFY(realmClient.Connect(WireAddress));
+        realmClient.socket.write(QByteArray(1, char(realm::ProtocolByte)) +
+                                 RealmFrame(realm::Startup, QByteArray(64, 'z') + Nt("Zed")));
+        QCOMPARE(realmClient.Next(0), RealmResult(realm::Startup, 0x7E));
+        QTRY_COMPARE(realmClient.socket.state(), QAbstractSocket::UnconnectedState);
+    }
+
+private:
+    QTemporaryDir keyHome;
+};
+
+ZARVO_TEST(DemoRealmTest)
+#include "tst_DemoRealm.moc"
