@@ -57,7 +57,9 @@ bool Socket::Listen(quint16 port, const QHostAddress& address)
 {
     Close();
     auto* server = new QTcpServer(this);
+    listenError_.clear();
     if (!server->listen(address, port != 0 ? port : localPort_)) {
+        listenError_ = server->errorString();
         delete server;
         return false;
     }
@@ -135,6 +137,18 @@ QByteArray Socket::GetData()
     return socket_ ? socket_->readAll() : QByteArray();
 }
 
+qint64 Socket::BytesToSend() const
+{
+    return socket_ ? socket_->bytesToWrite() : 0;
+}
+
+void Socket::SetReadBufferSize(qint64 size)
+{
+    readBufferSize_ = size;
+    if (socket_)
+        socket_->setReadBufferSize(size);
+}
+
 int Socket::State() const
 {
     if (server_)
@@ -202,6 +216,7 @@ quint16 Socket::RemotePort() const
 void Socket::AttachSocket(QTcpSocket* socket)
 {
     socket_ = socket;
+    socket->setReadBufferSize(readBufferSize_);
     peerClosed_ = false;
     failed_ = false;
     remoteIP_.clear();

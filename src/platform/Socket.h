@@ -43,6 +43,8 @@ public:
     void Connect(const QString& host, quint16 port);
     // Listens on LocalPort() (or the given port when non-zero) on the given address.
     bool Listen(quint16 port = 0, const QHostAddress& address = QHostAddress::Any);
+    // Why the last Listen failed, as the system put it.
+    QString ListenError() const { return listenError_; }
     // Takes the pending connection and stops listening, so one socket carries one peer.
     // Inside OnConnectionRequest, Close() followed by Accept() also takes that connection.
     bool Accept();
@@ -52,6 +54,12 @@ public:
     void SendData(const QByteArray& data) override;
     QByteArray GetData();
     int State() const override;
+    // Bytes handed to SendData that the system has not yet taken for sending.
+    qint64 BytesToSend() const;
+    // Holds at most this many received bytes (0: no limit). While they are not taken with
+    // GetData, nothing more is read, so a peer that sends faster than the owner reads is held
+    // back by the connection itself. Applies to this and every later connection.
+    void SetReadBufferSize(qint64 size);
 
     void SetLocalPort(quint16 port) { localPort_ = port; }
     quint16 LocalPort() const;
@@ -89,6 +97,8 @@ private:
     QString remoteHostName_;
     QString remoteIP_;
     QString localIP_;
+    QString listenError_;
+    qint64 readBufferSize_ = 0;
     quint16 remotePort_ = 0;
     quint16 connectionPort_ = 0;
     quint16 localPort_ = 0;

@@ -105,6 +105,8 @@ private slots:
     void closeThenAcceptInsideTheRequest();
     void requestNotAcceptedIsDropped();
     void listenOnTheConfiguredPort();
+    void readBufferLimitsEachRead();
+    void bytesToSendFollowThePeer();
 };
 
 void SocketTest::connectAndCloseLocally_data()
@@ -436,6 +438,66 @@ void SocketTest::listenOnTheConfiguredPort()
     Socket other;
     QVERIFY(!other.Listen(port, address));
     QCOMPARE(other.State(), int(Socket::sckClosed));
+    QVERIFY(!other.ListenError().isEmpty());
+    QVERIFY(socket.ListenError().isEmpty());
+}
+
+void SocketTest::readBufferLimitsEachRead()
+{
+    Peer peer{QHostAddress(QStringLiteral("127.0.0.41"))};
+    Socket socket;
+    socket.SetReadBufferSize(1024);
+    QSignalSpy arrival(&socket, &Socket::OnDataArrival);
+    socket.Connect(QStringLiteral("127.0.0.41"), peer.Port());
+    QTcpSocket* far = peer.WaitForConnection();
+    QVERIFY(far);
+    QByteArray sent;
+    for (int i = 0; i < 300000; ++i)
+        sent += char('a' + i % 26);
+    far->write(sent);
+
+    // Every byte comes, in order, and no read holds more than the limit.
+    QByteArray got;
+    qsizetype largest = 0;
+    while (got.size() < sent.size()) {
+        if (arrival.isEmpty() && !arrival.wait(Wait))
+            break;
+        arrival.clear();
+        const QByteArray chunk = socket.GetData();
+        largest = qMax(largest, chunk.size());
+        got += chunk;
+    }
+    QCOMPARE(got.size(), sent.size());
+    QVERIFY(got == sent);
+    QVERIFY(largest <= 1024);
+    QVERIFY(largest > 0);
+}
+
+void SocketTest::bytesToSendFollowThePeer()
+{
+    Peer peer{QHostAddress(QStringLiteral("127.0.0.41"))};
+    Socket socket;
+    QSignalSpy connected(&socket, &Socket::OnConnect);
+    socket.Connect(QStringLiteral("127.0.0.41"), peer.Port());
+    QVERIFY(connected.wait(Wait));
+    QTcpSocket* far = peer.WaitForConnection();
+    QVERIFY(far);
+    QCOMPARE(socket.BytesToSend(), qint64(0));
+
+    // More than the system buffers hold: while the peer reads nothing, some of it stays here.
+    const QByteArray block(1 << 20, 'x');
+    for (int i = 0; i < 64; ++i)
+        socket.SendData(block);
+    QCOMPARE(socket.BytesToSend(), qint64(64) << 20);
+    QVERIFY(!QTest::qWaitFor([&] { return socket.BytesToSend() == 0; }, 300));
+
+    qint64 read = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            read += far->readAll().size();
+            return socket.BytesToSend() == 0 && read == (qint64(64) << 20);
+        },
+        20000));
 }
 
 ZARVO_TEST(SocketTest)
