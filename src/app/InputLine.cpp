@@ -5,6 +5,7 @@
 #include "app/frmSetup.h"
 #include "bnet/SendChat.h"
 #include "platform/TextCodec.h"
+#include "telnet/TelnetConsole.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -111,4 +112,5 @@ void frmMain::TimerAway_Timer()
 void frmMain::TmrDelay_Timer()
 {
     TmrDelay.stop();
+    Telnet->TmrDelay_Timer();
 }

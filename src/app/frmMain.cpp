@@ -9,6 +9,7 @@
 #include "chat/RosterView.h"
 #include "platform/DataProtection.h"
 #include "platform/TextCodec.h"
+#include "telnet/TelnetConsole.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -222,8 +223,6 @@ void frmMain::BuildMenus()
 
 void frmMain::StartUp()
 {
-    TelnetLine.clear();
-    TelnetAwaitingPassword = false;
     TmrDelay.stop();
     TmrDelay.setInterval(100);
     ConfigStore::LoadConfig(*this);

@@ -34,6 +34,9 @@ class Roster;
 namespace platform {
 class DataProtection;
 }
+namespace telnet {
+class TelnetConsole;
+}
 
 // One coloured piece of a chat-log line.
 struct ChatPiece {
@@ -110,8 +113,8 @@ public:
     QTimer TimerAway;
     QTimer TmrDelay;
     qint16 IdleMinutes = 0;
-    QByteArray TelnetLine;
-    bool TelnetAwaitingPassword = false;
+    // The telnet console on sckTelnet (its line, password state and queue live there).
+    std::unique_ptr<telnet::TelnetConsole> Telnet;
 
     // --- roster -------------------------------------------------------------------------
     QByteArray CurrentChannel;
@@ -155,7 +158,7 @@ public:
     // Renders the window offscreen into a PNG (for the README's screenshot).
     bool SaveScreenshot(const QString& path);
 
-    // Provided by the telnet console once it exists; a logged-in user gets the line + CR LF.
+    // A logged-in telnet user gets the line + CR LF.
     void MirrorToTelnet(const QByteArray& line);
     void StartTelnetListener();
     void CloseTelnet();

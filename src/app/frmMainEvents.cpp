@@ -10,10 +10,10 @@
 #include "chat/Roster.h"
 #include "logon_service/wmodZEPH.h"
 #include "platform/TextCodec.h"
+#include "telnet/TelnetConsole.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QLineEdit>
 
 namespace {
 constexpr quint16 ZEPHPort = 9367;
@@ -24,6 +24,7 @@ void frmMain::WireEvents()
     Packet = wire::PacketBuffer(Sockets());
     Udp = wire::UDP(&sckRealm);
     roster = new Roster(Users, mnuUsers, this);
+    Telnet = std::make_unique<telnet::TelnetConsole>(*this);
 
     // The user-list popup's commands act on the selected entry of a non-empty list.
     const auto userCommand = [this](const char* action, const QByteArray& command) {
@@ -119,25 +120,15 @@ bool frmMain::TelnetAllowed()
 
 void frmMain::StartTelnetListener()
 {
-    CloseTelnet();
-    const QLineEdit* field = Setup().findChild<QLineEdit*>("txtTelnetPort");
-    const quint16 port = field ? field->text().trimmed().toUShort() : 0;
-    // A port that is not a number from 1 to 65535 leaves the console off.
-    if (port == 0)
-        return;
-    sckTelnet.SetLocalPort(port);
-    sckTelnet.Listen();
+    Telnet->StartTelnetListener();
 }
 
 void frmMain::CloseTelnet()
 {
-    sckTelnet.Close();
-    sckTelnet.Tag = QStringLiteral("C");
+    Telnet->CloseTelnet();
 }
 
 void frmMain::MirrorToTelnet(const QByteArray& line)
 {
-    if (sckTelnet.State() != platform::Socket::sckConnected || sckTelnet.Tag != QLatin1String("O"))
-        return;
-    sckTelnet.SendData(line + "\r\n");
+    Telnet->MirrorToTelnet(line);
 }

@@ -1,0 +1,90 @@
+// Line assembly for the telnet console: line ends, telnet commands, erasing and the bound.
+#include "telnet/TelnetLine.h"
+
+#include <utility>
+
+namespace telnet {
+
+namespace {
+constexpr quint8 NUL = 0x00;
+constexpr quint8 BS = 0x08;
+constexpr quint8 LF = 0x0A;
+constexpr quint8 CR = 0x0D;
+constexpr quint8 DEL = 0x7F;
+constexpr quint8 SE = 240;
+constexpr quint8 SB = 250;
+constexpr quint8 WILL = 251;
+constexpr quint8 DONT = 254;
+constexpr quint8 IAC = 255;
+} // namespace
+
+bool TelnetLineAssembler::Push(quint8 byte)
+{
+    switch (mode_) {
+    case Mode::Command:
+        if (byte == IAC) { // an escaped 255 is text
+            mode_ = Mode::Text;
+            break;
+        }
+        mode_ = byte == SB ? Mode::Sub : (byte >= WILL && byte <= DONT) ? Mode::Option : Mode::Text;
+        return false;
+    case Mode::Option:
+        mode_ = Mode::Text;
+        return false;
+    case Mode::Sub:
+        if (byte == IAC)
+            mode_ = Mode::SubCommand;
+        return false;
+    case Mode::SubCommand:
+        // IAC SE ends it; IAC IAC is a data byte of the subnegotiation.
+        mode_ = byte == SE ? Mode::Text : Mode::Sub;
+        return false;
+    case Mode::Text:
+        if (byte == IAC) {
+            mode_ = Mode::Command;
+            return false;
+        }
+        break;
+    }
+
+    // A CR ends the line at once; the LF or NUL of a CR LF or CR NUL pair is then only its
+    // tail.
+    const bool afterCR = std::exchange(afterCR_, false);
+    if (afterCR && (byte == LF || byte == NUL))
+        return false;
+    if (byte == CR) {
+        afterCR_ = true;
+        return EndLine();
+    }
+    if (byte == LF)
+        return EndLine();
+    if (byte == BS || byte == DEL) {
+        if (!line_.isEmpty())
+            line_.chop(1);
+        return false;
+    }
+    if (byte < 32)
+        return false;
+    if (line_.size() < MaxLine)
+        line_.append(char(byte));
+    return false;
+}
+
+bool TelnetLineAssembler::EndLine()
+{
+    return !line_.isEmpty();
+}
+
+QByteArray TelnetLineAssembler::TakeLine()
+{
+    return std::exchange(line_, QByteArray());
+}
+
+void TelnetLineAssembler::Clear()
+{
+    line_.clear();
+    mode_ = Mode::Text;
+    afterCR_ = false;
+}
+
+} // namespace telnet

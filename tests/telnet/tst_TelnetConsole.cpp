@@ -1,0 +1,425 @@
+// Tests the telnet console on the main window with real TCP clients: password, greeting,
+// relay and its pace, the guards against guessing, silent clients, slow readers and bad ports.
+#include "../app/AppFixture.h"
+#include "ConsoleClient.h"
+#include "TestRegistry.h"
+
+#include "telnet/TelnetConsole.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+
+using apptest::Line;
+using apptest::Piece;
+using telnettest::ConsoleClient;
+using telnettest::Wait;
+
+namespace {
+
+const QString ClientAddress = QStringLiteral("127.0.0.42");
+const QString BnetAddress = QStringLiteral("127.0.0.43");
+
+// The main window with the console's settings, and a Battle.net peer to see what is said.
+class ConsoleRig {
+public:
+    ConsoleRig()
+        : port(telnettest::FreePort()),
+          app("[Main]\r\nUsername=Zed\r\n[Telnet]\r\nEnabled=1\r\nPort=" +
+              QByteArray::number(port) + "\r\nPassword=pw\r\n")
+    {
+        main().Telnet->timing = {2000, 40, 200};
+    }
+
+    frmMain& main() { return *app.main; }
+    telnet::TelnetConsole& console() { return *app.main->Telnet; }
+
+    // Opens the Battle.net connection to a local peer, so that SendChat sends.
+    bool ConnectBnet()
+    {
+        if (!bnetServer.listen(QHostAddress(BnetAddress)))
+            return false;
+        main().sckBnet.Connect(BnetAddress, bnetServer.serverPort());
+        if (!bnetServer.waitForNewConnection(Wait))
+            return false;
+        bnetPeer = bnetServer.nextPendingConnection();
+        return QTest::qWaitFor([&] { return main().sckBnet.State() == 7; }, Wait);
+    }
+
+    // The chat lines (message 0x0E texts) the peer received, once count of them are there.
+    QList<QByteArray> WaitForSaid(int count, int timeoutMs = Wait)
+    {
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                bnetBytes += bnetPeer->readAll();
+                return Said().size() >= count;
+            },
+            timeoutMs));
+        return Said();
+    }
+    QList<QByteArray> Said() const
+    {
+        QList<QByteArray> lines;
+        // The logon's unframed protocol byte comes first.
+        for (qsizetype at = bnetBytes.startsWith('\x01') ? 1 : 0; at + 4 <= bnetBytes.size();) {
+            const int length = quint8(bnetBytes[at + 2]) | (quint8(bnetBytes[at + 3]) << 8);
+            if (length < 5 || at + length > bnetBytes.size())
+                break;
+            if (bnetBytes[at + 1] == 0x0E)
+                lines.append(bnetBytes.mid(at + 4, length - 5));
+            at += length;
+        }
+        return lines;
+    }
+
+    bool Listening() { return main().sckTelnet.State() == 2; }
+
+    bool HasLine(const Line& line) const { return app.LogLines().contains(line); }
+    int CountLines(const QString& start) const
+    {
+        int count = 0;
+        for (const Line& line : app.LogLines())
+            count += !line.isEmpty() && line.first().text.startsWith(start);
+        return count;
+    }
+
+    // A client that gave the password key by key.
+    bool LogOn(ConsoleClient& client)
+    {
+        return client.Connect(port) && client.TypeKeys("pw\r\n", console()) &&
+               QTest::qWaitFor([&] { return main().sckTelnet.Tag == "O"; }, Wait);
+    }
+
+    quint16 port;
+    apptest::AppFixture app;
+    QTcpServer bnetServer;
+    QTcpSocket* bnetPeer = nullptr;
+    QByteArray bnetBytes;
+};
+
+} // namespace
+
+class TelnetConsoleTest : public QObject {
+    Q_OBJECT
+private slots:
+    void keyByKeyLogOnGreetsThenMirrorsAndRelays()
+    {
+        ConsoleRig rig;
+        QVERIFY(rig.ConnectBnet());
+        rig.main().Setup().txtTelnetGreet->setPlainText(QStringLiteral("Welcome\nto\u00a0Zarvo"));
+        rig.main().StartTelnetListener();
+        QVERIFY(rig.Listening());
+
+        ConsoleClient client(ClientAddress);
+        QVERIFY(client.Connect(rig.port));
+        QVERIFY(client.TypeKeys("p", rig.console()));
+        QVERIFY(rig.console().AwaitingPassword());
+        // Silent before the password: nothing on connect, no mirrored line.
+        rig.main().MirrorToTelnet("<Someone> too early");
+        QVERIFY(client.TypeKeys("w\r\n", rig.console()));
+        QTRY_VERIFY(rig.HasLine({{"Password accepted from 127.0.0.42", colour::Yellow}}));
+        QCOMPARE(rig.main().sckTelnet.Tag, QString("O"));
+        QVERIFY(client.WaitFor("Welcome\r\nto\xa0Zarvo\r\n"));
+        QCOMPARE(client.received, QByteArray("Welcome\r\nto\xa0Zarvo\r\n"));
+
+        rig.main().MirrorToTelnet("<Someone> hello");
+        QVERIFY(client.WaitFor("<Someone> hello\r\n"));
+        QCOMPARE(client.received, QByteArray("Welcome\r\nto\xa0Zarvo\r\n<Someone> hello\r\n"));
+
+        // Key by key, erasing a typo, and a line-mode line.
+        QVERIFY(client.TypeKeys("hx\bi\r\n", rig.console()));
+        client.Write("there you are\r\n");
+        QCOMPARE(rig.WaitForSaid(2),
+                 (QList<QByteArray>{"Telnet user says: hi", "Telnet user says: there you are"}));
+        QVERIFY(rig.bnetBytes.contains(QByteArray("\xff\x0e\x19\x00Telnet user says: hi\0", 25)));
+        QVERIFY(
+            rig.HasLine({{"<Zed> ", colour::Cyan}, {"Telnet user says: hi", colour::LightGrey}}));
+    }
+
+    void passwordIsReadAtEachArrival()
+    {
+        ConsoleRig rig;
+        rig.main().StartTelnetListener();
+        ConsoleClient client(ClientAddress);
+        QVERIFY(client.Connect(rig.port));
+        QVERIFY(client.TypeKeys("tw", rig.console()));
+        rig.main().Setup().txtTelnetPass->setText(QStringLiteral("two"));
+        QVERIFY(client.TypeKeys("o\r", rig.console()));
+        QTRY_COMPARE(rig.main().sckTelnet.Tag, QString("O"));
+    }
+
+    void rejectedPasswordDisconnectsAndPausesListening_data()
+    {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("typed");
+        QTest::newRow("wrong") << QByteArray("pw") << QByteArray("guess\r\n");
+        QTest::newRow("case") << QByteArray("pw") << QByteArray("PW\r\n");
+        QTest::newRow("with the next line in the same write")
+            << QByteArray("pw") << QByteArray("nope\r\nsay this\r\n");
+        QTest::newRow("empty password") << QByteArray() << QByteArray("\r\n\r\nx\r\n");
+    }
+
+    void rejectedPasswordDisconnectsAndPausesListening()
+    {
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, typed);
+        ConsoleRig rig;
+        rig.console().timing.firstPauseMs = 500;
+        QVERIFY(rig.ConnectBnet());
+        rig.main().Setup().txtTelnetPass->setText(QString::fromLatin1(password));
+        rig.main().StartTelnetListener();
+        ConsoleClient client(ClientAddress);
+        QVERIFY(client.Connect(rig.port));
+        client.Write(typed);
+        QVERIFY(client.WaitClosed());
+        // Nobody gets in during the pause.
+        QVERIFY(!rig.Listening());
+        QVERIFY(rig.console().RelistenPending());
+
+        const QByteArray farewell = "Disconnected from " +
+                                    rig.main().sckTelnet.LocalHostName().toLatin1() +
+                                    " (127.0.0.42).\r\n";
+        QCOMPARE(client.received, farewell);
+        QVERIFY(rig.HasLine({{"Telnet password rejected (127.0.0.42)", colour::Red}}));
+        QVERIFY(rig.HasLine({{"Disconnected from 127.0.0.42 (127.0.0.42).", colour::Yellow}}));
+        // The typed text is never shown, nor said.
+        for (const Line& line : rig.app.LogLines()) {
+            for (const Piece& piece : line)
+                QVERIFY(!piece.text.contains(QLatin1String("nope")) &&
+                        !piece.text.contains(QLatin1String("guess")));
+        }
+        QVERIFY(rig.WaitForSaid(1, 100).isEmpty());
+        QCOMPARE(rig.main().sckTelnet.Tag, QString("C"));
+
+        // After it the console listens again.
+        QTRY_VERIFY(rig.Listening());
+    }
+
+    void pauseDoublesUntilAccepted()
+    {
+        ConsoleRig rig;
+        rig.main().StartTelnetListener();
+        const QList<int> expected{80, 160, 200, 200}; // after the 40 ms of the first one
+        for (const int next : expected) {
+            QTRY_VERIFY_WITH_TIMEOUT(rig.Listening(), Wait);
+            ConsoleClient guesser(ClientAddress);
+            QVERIFY(guesser.Connect(rig.port));
+            guesser.Write("guess\r\n");
+            QVERIFY(guesser.WaitClosed());
+            QCOMPARE(rig.console().NextPauseMs(), next);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Listening(), Wait);
+        ConsoleClient client(ClientAddress);
+        QVERIFY(rig.LogOn(client));
+        QCOMPARE(rig.console().NextPauseMs(), 40);
+        QCOMPARE(rig.CountLines("Telnet password rejected"), expected.size());
+    }
+
+    void silentClientIsTreatedAsAWrongPassword()
+    {
+        ConsoleRig rig;
+        rig.main().Telnet->timing.passwordTimeoutMs = 100;
+        rig.main().StartTelnetListener();
+        ConsoleClient client(ClientAddress);
+        QVERIFY(client.Connect(rig.port));
+        QVERIFY(client.TypeKeys("p", rig.console())); // typing is not giving the password
+        QVERIFY(client.WaitClosed());
+        QVERIFY(client.received.startsWith("Disconnected from "));
+        QVERIFY(rig.HasLine({{"Telnet password rejected (127.0.0.42)", colour::Red}}));
+        QTRY_VERIFY(rig.Listening());
+
+        // A client that logs on in time is not dropped by the timer.
+        ConsoleClient second(ClientAddress);
+        QVERIFY(rig.LogOn(second));
+        QVERIFY(!second.WaitClosed());
+        QCOMPARE(rig.main().sckTelnet.Tag, QString("O"));
+    }
+
+    void oneClientAtATimeAndNothingLeftOver()
+    {
+        ConsoleRig rig;
+        rig.main().StartTelnetListener();
+        ConsoleClient first(ClientAddress);
+        QVERIFY(first.Connect(rig.port));
+        QVERIFY(first.TypeKeys("xx", rig.console()));
+        QVERIFY(!rig.Listening());
+        ConsoleClient second(ClientAddress);
+        QVERIFY(!second.Connect(rig.port)); // nothing listens while a client is connected
+
+        // The first leaves with its half line: the console is off, silently, until started.
+        const int lines = rig.app.LogLines().size();
+        first.socket.disconnectFromHost();
+        QTRY_COMPARE(rig.main().sckTelnet.State(), 0);
+        QCOMPARE(rig.app.LogLines().size(), lines);
+        QCOMPARE(rig.console().Session().Line().Partial(), QByteArray());
+        QVERIFY(!rig.console().RelistenPending());
+
+        rig.main().StartTelnetListener();
+        ConsoleClient third(ClientAddress);
+        QVERIFY(rig.LogOn(third)); // "pw" alone, not "xxpw"
+    }
+
+    void newClientAfterALoggedOnOneStartsClosed()
+    {
+        ConsoleRig rig;
+        rig.main().StartTelnetListener();
+        ConsoleClient first(ClientAddress);
+        QVERIFY(rig.LogOn(first));
+        // Starting again (a new Battle.net connection) drops the client silently.
+        rig.main().StartTelnetListener();
+        QVERIFY(first.WaitClosed());
+        QVERIFY(rig.Listening());
+        QCOMPARE(rig.main().sckTelnet.Tag, QString("C"));
+
+        ConsoleClient second(ClientAddress);
+        QVERIFY(second.Connect(rig.port));
+        QTRY_VERIFY(!rig.Listening());
+        rig.main().MirrorToTelnet("<Someone> not for you");
+        QVERIFY(second.ExpectSilence(100));
+
+        // The Battle.net side closing drops it too and cancels nothing else.
+        rig.main().CloseTelnet();
+        QVERIFY(second.WaitClosed());
+        QCOMPARE(rig.main().sckTelnet.State(), 0);
+    }
+
+    void closeDuringThePauseKeepsTheConsoleOff()
+    {
+        ConsoleRig rig;
+        rig.main().StartTelnetListener();
+        ConsoleClient guesser(ClientAddress);
+        QVERIFY(guesser.Connect(rig.port));
+        guesser.Write("guess\r\n");
+        QVERIFY(guesser.WaitClosed());
+        QVERIFY(rig.console().RelistenPending());
+        rig.main().CloseTelnet();
+        QVERIFY(!rig.console().RelistenPending());
+        QCOMPARE(rig.main().sckTelnet.State(), 0);
+    }
+
+    void linesArePacedAndNoneIsLost()
+    {
+        ConsoleRig rig;
+        QVERIFY(rig.ConnectBnet());
+        rig.main().StartTelnetListener();
+        ConsoleClient client(ClientAddress);
+        QVERIFY(client.Connect(rig.port));
+        // The password and ten lines in one write: the first is said at once, the rest wait
+        // for TmrDelay.
+        QByteArray burst = "pw\r\n";
+        for (int i = 0; i < 10; ++i)
+            burst += "line " + QByteArray::number(i) + "\r\n";
+        client.Write(burst);
+        QTRY_VERIFY(rig.main().TmrDelay.isActive());
+        QCOMPARE(rig.console().Queued(), qsizetype(9));
+        QCOMPARE(rig.WaitForSaid(1).size(), 1);
+
+        const QList<QByteArray> said = rig.WaitForSaid(10);
+        QCOMPARE(said.size(), 10);
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(said[i], "Telnet user says: line " + QByteArray::number(i));
+        QTRY_VERIFY(!rig.main().TmrDelay.isActive());
+    }
+
+    void fullQueueStopsReadingUntilItDrains()
+    {
+        ConsoleRig rig;
+        QVERIFY(rig.ConnectBnet());
+        rig.main().TmrDelay.setInterval(1);
+        rig.main().StartTelnetListener();
+        ConsoleClient client(ClientAddress);
+        QVERIFY(rig.LogOn(client));
+
+        // Far more than the queue holds, in one go.
+        const int total = 400;
+        QByteArray flood;
+        for (int i = 0; i < total; ++i)
+            flood += QByteArray::number(i) + ' ' + QByteArray(600, 'x') + "\r\n";
+        client.Write(flood);
+        qsizetype mostHeld = 0;
+        qsizetype mostQueued = 0;
+        const bool allSaid = QTest::qWaitFor(
+            [&] {
+                mostHeld = qMax(mostHeld, rig.console().Session().HeldBytes());
+                mostQueued = qMax(mostQueued, rig.console().Queued());
+                rig.bnetBytes += rig.bnetPeer->readAll();
+                return rig.Said().size() >= total;
+            },
+            20000);
+        QVERIFY(allSaid);
+        const QList<QByteArray> said = rig.Said();
+        QCOMPARE(said.size(), total);
+        for (int i = 0; i < total; ++i)
+            QCOMPARE(said[i],
+                     "Telnet user says: " + QByteArray::number(i) + ' ' + QByteArray(600, 'x'));
+        QVERIFY(mostQueued <= telnet::TelnetSession::QueueCapacity);
+        QVERIFY(mostQueued > 1);
+        // What is held never grows with the flood: the queue, one line and one read.
+        QVERIFY(mostHeld <=
+                (telnet::TelnetSession::QueueCapacity + 1) * telnet::TelnetLineAssembler::MaxLine +
+                    telnet::TelnetConsole::ReadBufferSize);
+    }
+
+    void slowReaderIsDropped()
+    {
+        ConsoleRig rig;
+        rig.main().StartTelnetListener();
+        ConsoleClient client(ClientAddress);
+        QVERIFY(rig.LogOn(client));
+        // The client stops reading: its own buffer holds little, so the system's fill up.
+        client.socket.setReadBufferSize(1024);
+        const QByteArray line(64 * 1024, 'm');
+        int sent = 0;
+        while (rig.main().sckTelnet.State() == 7 && sent < 2000) {
+            rig.main().MirrorToTelnet(line);
+            ++sent;
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(rig.main().sckTelnet.State(), 0);
+        QVERIFY(rig.HasLine({{"Telnet user 127.0.0.42 dropped: more than 1 MB was waiting to be "
+                              "sent to it.",
+                              colour::Red}}));
+        QCOMPARE(rig.main().sckTelnet.Tag, QString("C"));
+    }
+
+    void badPortLeavesTheConsoleOff_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("empty") << QString();
+        for (const char* text : {"abc", "0", "65536", "99999", "-1", "12a", "1.5"})
+            QTest::newRow(text) << QString::fromLatin1(text);
+    }
+
+    void badPortLeavesTheConsoleOff()
+    {
+        QFETCH(QString, port);
+        ConsoleRig rig;
+        rig.main().Setup().txtTelnetPort->setText(port);
+        rig.main().StartTelnetListener();
+        QCOMPARE(rig.main().sckTelnet.State(), 0);
+        QCOMPARE(rig.CountLines("Telnet console off"), 1);
+        QVERIFY(rig.HasLine(
+            {{"Telnet console off: the port \"" + port + "\" is not a number from 1 to 65535.",
+              colour::Red}}));
+    }
+
+    void portInUseLeavesTheConsoleOff()
+    {
+        ConsoleRig rig;
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::Any, rig.port));
+        rig.main().StartTelnetListener();
+        QCOMPARE(rig.main().sckTelnet.State(), 0);
+        QCOMPARE(rig.CountLines("Telnet console off: cannot listen on port " +
+                                QString::number(rig.port) + ": "),
+                 1);
+        // A blank around the number is fine once the port is free.
+        holder.close();
+        rig.main().Setup().txtTelnetPort->setText(" " + QString::number(rig.port));
+        rig.main().StartTelnetListener();
+        QVERIFY(rig.Listening());
+    }
+};
+
+ZARVO_TEST(TelnetConsoleTest)
+#include "tst_TelnetConsole.moc"
