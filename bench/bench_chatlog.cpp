@@ -1,6 +1,7 @@
 // The chat log under a flood: talk events from a local peer through the real socket, cutter,
-// dispatcher and chat log, against a bare QTextCursor inserting the same coloured pieces, and
-// the cost of one more line in a log of 1,000 and of 100,000 lines.
+// dispatcher and chat log, against a bare QTextCursor inserting the same coloured pieces; a
+// flood of 200,000 lines into a log kept to 10,000 lines, with resident memory along the way;
+// and the cost of one more line in a log of 1,000 and of 100,000 lines.
 #include "app/Colours.h"
 #include "app/frmMain.h"
 #include "chat/Parse0F.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -91,8 +94,14 @@ struct Client {
     QTcpServer server;
     QTcpSocket* peer = nullptr;
 
-    Client()
+    // ini, when given, is written as Config.ini before the window starts.
+    explicit Client(const QByteArray& ini = {})
     {
+        if (!ini.isEmpty()) {
+            QFile file(dir.filePath(QStringLiteral("Config.ini")));
+            if (!file.open(QIODevice::WriteOnly) || file.write(ini) != ini.size())
+                Fail("cannot write Config.ini");
+        }
         frmMainOptions options;
         options.configDir = dir.path();
         options.keyDir = dir.path();
@@ -208,6 +217,72 @@ void ReportBursts()
     std::fflush(stdout);
 }
 
+// Resident memory of this process, in bytes.
+double ResidentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+constexpr int FloodLines = 200000;
+constexpr int FloodLimit = 10000;
+constexpr int FloodChunk = 2500;
+
+// 200,000 talk events from the peer in chunks of 2,500 (each chunk one write, handled as it
+// arrives), into a log kept to 10,000 lines. Prints resident memory and the rate as it goes.
+void ReportFlood()
+{
+    const double startRss = ResidentBytes();
+    Client client("[Main]\r\nChat Log Lines=" + QByteArray::number(FloodLimit) + "\r\n");
+    client.main->ClearChat();
+    Settle();
+    int shown = 0;
+    client.main->OnMirrorChatLine = [&shown](const QByteArray&) { ++shown; };
+    const double emptyRss = ResidentBytes();
+
+    std::printf("\nFlood of %d talk events in chunks of %d, Config.ini [Main] Chat Log Lines=%d\n",
+                FloodLines, FloodChunk, FloodLimit);
+    std::printf("%-12s %14s %14s %16s\n", "lines sent", "lines in log", "resident MiB",
+                "lines/s (last)");
+    QElapsedTimer total, segment;
+    total.start();
+    segment.start();
+    double rssAtLimit = 0;
+    int printed = 0;
+    for (int first = 0; first < FloodLines; first += FloodChunk) {
+        QByteArray chunk;
+        for (int i = first; i < first + FloodChunk; ++i)
+            chunk += TalkEvent(UserName(i), TalkText(i));
+        client.peer->write(chunk);
+        client.peer->flush();
+        const int target = first + FloodChunk;
+        if (!WaitFor([&] { return shown >= target; }, 60000))
+            Fail("the flood did not arrive");
+        Settle();
+        if (target == FloodLimit)
+            rssAtLimit = ResidentBytes();
+        if (target == FloodLimit || target % 20000 == 0) {
+            const double rate = (target - printed) / (double(segment.nsecsElapsed()) / 1e9);
+            printed = target;
+            std::printf("%-12d %14d %14.1f %16.0f\n", target, Lines(client.main->RTB),
+                        ResidentBytes() / 1048576.0, rate);
+            std::fflush(stdout);
+            segment.restart();
+        }
+    }
+    const double seconds = double(total.nsecsElapsed()) / 1e9;
+    const double endRss = ResidentBytes();
+    std::printf("whole flood: %.0f lines/s; before the limit %.0f bytes a line; resident "
+                "%.1f MiB at %d lines, %.1f MiB at %d lines (process before the window: %.1f "
+                "MiB)\n",
+                FloodLines / seconds, (rssAtLimit - emptyRss) / FloodLimit, rssAtLimit / 1048576.0,
+                FloodLimit, endRss / 1048576.0, FloodLines, startRss / 1048576.0);
+    std::fflush(stdout);
+}
+
 // One talk event, handled and shown in its own event-loop turn (the worst case for the log:
 // nothing to batch with), with 1,000 or 100,000 lines already in the log.
 void BM_OneTalkLine(benchmark::State& state)
@@ -251,8 +326,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    // "--flood" runs the 200,000-line flood alone.
+    if (argc > 1 && qstrcmp(argv[1], "--flood") == 0) {
+        ReportFlood();
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     ReportBursts();
+    ReportFlood();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
