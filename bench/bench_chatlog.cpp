@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <unistd.h>
 
@@ -217,6 +218,14 @@ void ReportBursts()
     std::fflush(stdout);
 }
 
+// Processor time of this process (user and system), in seconds.
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 // Resident memory of this process, in bytes.
 double ResidentBytes()
 {
@@ -232,7 +241,8 @@ constexpr int FloodLimit = 10000;
 constexpr int FloodChunk = 2500;
 
 // 200,000 talk events from the peer in chunks of 2,500 (each chunk one write, handled as it
-// arrives), into a log kept to 10,000 lines. Prints resident memory and the rate as it goes.
+// arrives), into a log kept to 10,000 lines. Prints resident memory and the rate as it goes:
+// lines a second of wall-clock time, and processor time a line (steadier on a busy machine).
 void ReportFlood()
 {
     const double startRss = ResidentBytes();
@@ -243,13 +253,15 @@ void ReportFlood()
     client.main->OnMirrorChatLine = [&shown](const QByteArray&) { ++shown; };
     const double emptyRss = ResidentBytes();
 
-    std::printf("\nFlood of %d talk events in chunks of %d, Config.ini [Main] Chat Log Lines=%d\n",
+    std::printf("Flood of %d talk events in chunks of %d, Config.ini [Main] Chat Log Lines=%d\n",
                 FloodLines, FloodChunk, FloodLimit);
-    std::printf("%-12s %14s %14s %16s\n", "lines sent", "lines in log", "resident MiB",
-                "lines/s (last)");
+    std::printf("%-12s %14s %14s %16s %16s\n", "lines sent", "lines in log", "resident MiB",
+                "lines/s", "CPU us/line");
     QElapsedTimer total, segment;
     total.start();
     segment.start();
+    const double cpuStart = CpuSeconds();
+    double cpuSegment = cpuStart;
     double rssAtLimit = 0;
     int printed = 0;
     for (int first = 0; first < FloodLines; first += FloodChunk) {
@@ -265,21 +277,26 @@ void ReportFlood()
         if (target == FloodLimit)
             rssAtLimit = ResidentBytes();
         if (target == FloodLimit || target % 20000 == 0) {
-            const double rate = (target - printed) / (double(segment.nsecsElapsed()) / 1e9);
-            printed = target;
-            std::printf("%-12d %14d %14.1f %16.0f\n", target, Lines(client.main->RTB),
-                        ResidentBytes() / 1048576.0, rate);
+            const int lines = target - printed;
+            const double cpu = CpuSeconds();
+            std::printf("%-12d %14d %14.1f %16.0f %16.1f\n", target, Lines(client.main->RTB),
+                        ResidentBytes() / 1048576.0, lines / (double(segment.nsecsElapsed()) / 1e9),
+                        (cpu - cpuSegment) * 1e6 / lines);
             std::fflush(stdout);
+            printed = target;
+            cpuSegment = cpu;
             segment.restart();
         }
     }
     const double seconds = double(total.nsecsElapsed()) / 1e9;
+    const double cpu = CpuSeconds() - cpuStart;
     const double endRss = ResidentBytes();
-    std::printf("whole flood: %.0f lines/s; before the limit %.0f bytes a line; resident "
-                "%.1f MiB at %d lines, %.1f MiB at %d lines (process before the window: %.1f "
-                "MiB)\n",
-                FloodLines / seconds, (rssAtLimit - emptyRss) / FloodLimit, rssAtLimit / 1048576.0,
-                FloodLimit, endRss / 1048576.0, FloodLines, startRss / 1048576.0);
+    std::printf("whole flood: %.0f lines/s, %.1f us CPU a line; before the limit %.0f bytes a "
+                "line; resident %.1f MiB at %d lines, %.1f MiB at %d lines (process before the "
+                "window: %.1f MiB)\n\n",
+                FloodLines / seconds, cpu * 1e6 / FloodLines, (rssAtLimit - emptyRss) / FloodLimit,
+                rssAtLimit / 1048576.0, FloodLimit, endRss / 1048576.0, FloodLines,
+                startRss / 1048576.0);
     std::fflush(stdout);
 }
 
@@ -332,8 +349,9 @@ int main(int argc, char** argv)
         return 0;
     }
     benchmark::Initialize(&argc, argv);
-    ReportBursts();
+    // The flood first, so its resident memory is not what earlier runs left behind.
     ReportFlood();
+    ReportBursts();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

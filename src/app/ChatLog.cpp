@@ -5,10 +5,14 @@
 #include "app/frmMain.h"
 #include "platform/TextCodec.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QMetaObject>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
+#include <algorithm>
 
 ChatLog::ChatLog(QTextEdit* view) : view_(view), cursor_(view->document()) {}
 
@@ -22,17 +26,11 @@ void ChatLog::Append(const QList<ChatPiece>& pieces)
 {
     if (pieces.isEmpty())
         return;
-    // A caret the operator moved (or a selection) goes back to the end; moving the view's
-    // caret lays the document out, so that happens outside the batch.
-    const QTextCursor caret = view_->textCursor();
-    const int end = view_->document()->characterCount() - 1;
-    if (caret.position() != end || caret.hasSelection()) {
-        Flush();
-        PlaceCaretAtEnd();
-    }
     // Layout and change signals wait until the block closes, which makes a flood of lines
-    // cheap; the content itself is final at once.
+    // cheap; the content itself is final at once. Whether the view follows is decided from
+    // what the operator sees before the batch, as the scroll bar knows nothing of it yet.
     if (!blockOpen_) {
+        follow_ = AtBottom() && !view_->textCursor().hasSelection();
         blockOpen_ = true;
         cursor_.beginEditBlock();
         QMetaObject::invokeMethod(this, &ChatLog::Flush, Qt::QueuedConnection);
@@ -48,7 +46,7 @@ void ChatLog::Append(const QList<ChatPiece>& pieces)
             cursor_.insertBlock(QTextBlockFormat(), format);
         }
     }
-    // The view's caret sits at the end and moves along with every insertion there.
+    // A view caret at the end moves along with every insertion there; one elsewhere stays.
 }
 
 void ChatLog::InsertPiece(const QString& text, quint32 colour)
@@ -78,11 +76,42 @@ void ChatLog::InsertPiece(const QString& text, quint32 colour)
     flushRun(text.size());
 }
 
-void ChatLog::PlaceCaretAtEnd()
+bool ChatLog::AtBottom() const
 {
-    QTextCursor caret = view_->textCursor();
-    caret.movePosition(QTextCursor::End);
-    view_->setTextCursor(caret);
+    const QScrollBar* bar = view_->verticalScrollBar();
+    return bar->value() >= bar->maximum();
+}
+
+void ChatLog::SetLineLimit(int lines)
+{
+    limit_ = std::max(lines, 0);
+    Flush();
+    TrimToLimit();
+}
+
+void ChatLog::TrimToLimit()
+{
+    QTextDocument* document = view_->document();
+    // The last block is the empty one after the last line's end.
+    const int lines = document->blockCount() - 1;
+    if (limit_ == 0 || lines <= limit_)
+        return;
+    // Removing lines at the top moves every block below, so a trim takes a slice more than
+    // it must and the next few flushes need none.
+    const int slack = limit_ / TrimSlackDivisor;
+    const QTextBlock firstKept =
+        document->findBlockByNumber(std::min(lines - limit_ + slack, lines));
+    // The height of what goes, from the layout already made, so a view scrolled up keeps
+    // showing the same text.
+    const qreal removed =
+        firstKept.layout()->position().y() - document->begin().layout()->position().y();
+    QScrollBar* bar = view_->verticalScrollBar();
+    const int value = bar->value();
+    QTextCursor cut(document);
+    cut.setPosition(firstKept.position(), QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    if (!follow_)
+        bar->setValue(std::max(0, value - qRound(removed)));
 }
 
 void ChatLog::Clear()
@@ -97,7 +126,15 @@ void ChatLog::Flush()
         return;
     blockOpen_ = false;
     cursor_.endEditBlock();
-    view_->ensureCursorVisible();
+    TrimToLimit();
+    if (follow_) {
+        // Asking for the last block's place lays the document out to its end, so the scroll
+        // bar's range is final before the view goes to the bottom.
+        QTextDocument* document = view_->document();
+        document->documentLayout()->blockBoundingRect(document->lastBlock());
+        QScrollBar* bar = view_->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
 }
 
 QByteArray ChatLog::DocumentBytes(const QTextDocument& document)

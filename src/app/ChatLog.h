@@ -1,4 +1,5 @@
-// The chat log's writer: appends coloured lines of bytes to the RTB and reads them back.
+// The chat log's writer: appends coloured lines of bytes to the RTB, keeps it to a number of
+// lines, and reads it back.
 #pragma once
 
 #include <QByteArray>
@@ -13,11 +14,18 @@ struct ChatPiece;
 // A line end (CR LF) is a block break. A CR or LF standing alone is a line separator inside
 // the block that remembers which byte it stood for, so DocumentBytes gives back exactly the
 // bytes that were written.
+//
+// Lines go in at the end through the writer's own cursor, so the view's caret, selection and
+// scroll position stay the operator's: a view at the bottom follows the new lines, one scrolled
+// up or holding a selection stays where it is.
 class ChatLog : public QObject {
     Q_OBJECT
 public:
     // Character-format property holding the byte a line separator stands for.
     static constexpr int LoneBreakByte = 0x100000 + 1;
+    // A trim removes this fraction of the limit more than it must.
+    static constexpr int TrimSlackDivisor = 20;
+    static constexpr int DefaultLineLimit = 10000;
 
     explicit ChatLog(QTextEdit* view);
     ~ChatLog() override;
@@ -27,14 +35,20 @@ public:
     void Clear();
     // Closes the edit block now instead of at the end of the event-loop turn.
     void Flush();
+    // Most lines (blocks) kept; the oldest go first. 0 keeps everything.
+    void SetLineLimit(int lines);
+    int LineLimit() const { return limit_; }
 
     static QByteArray DocumentBytes(const QTextDocument& document);
 
 private:
     void InsertPiece(const QString& text, quint32 colour);
-    void PlaceCaretAtEnd();
+    bool AtBottom() const;
+    void TrimToLimit();
 
     QTextEdit* view_;
     QTextCursor cursor_;
     bool blockOpen_ = false;
+    bool follow_ = true;
+    int limit_ = 0;
 };

@@ -1,6 +1,7 @@
 // Loads Config.ini into the settings holder and writes it back, one profile string at a time.
 #include "app/ConfigStore.h"
 
+#include "app/ChatLog.h"
 #include "app/frmMain.h"
 #include "app/frmSetup.h"
 #include "platform/DataProtection.h"
@@ -179,6 +180,8 @@ void LoadConfig(frmMain& main)
     main.ZEPHSettings.BotID = ReadWithDefault(main, "ZEPH", "BotID", "sabot");
     main.ZEPHSettings.Password = ReadSecret(main, "ZEPH", "Password", "zph");
 
+    main.SetChatLogLimit(ChatLogLines(ReadINI(main, "Main", "Chat Log Lines")));
+
     FillFrom(main, s);
     main.StartTick = main.Now();
 }
@@ -226,6 +229,7 @@ void SaveConfig(frmMain& main)
     write("ZEPH", "Host", main.ZEPHSettings.Host);
     write("ZEPH", "BotID", main.ZEPHSettings.BotID);
     writeSecret("ZEPH", "Password", main.ZEPHSettings.Password);
+    write("Main", "Chat Log Lines", QByteArray::number(main.ChatLogLimit()));
 
     if (!reasons.isEmpty())
         main.Dialogs().MessageBox(QStringLiteral("Settings not saved:\n") +
@@ -292,6 +296,13 @@ int TelnetSwitchState(const QByteArray& stored)
     if (rounded < 0 || rounded > 2)
         return 0;
     return int(rounded);
+}
+
+int ChatLogLines(const QByteArray& stored)
+{
+    bool ok = false;
+    const int lines = stored.trimmed().toInt(&ok);
+    return ok && lines >= 0 ? lines : ChatLog::DefaultLineLimit;
 }
 
 } // namespace ConfigStore

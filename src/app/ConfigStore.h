@@ -37,5 +37,8 @@ std::optional<double> LeadingNumber(const QByteArray& text);
 // The telnet switch as the check box holds it: 0 off, 1 on, 2 greyed. The leading number is
 // rounded half to even; anything outside 0 to 2 is off.
 int TelnetSwitchState(const QByteArray& stored);
+// The chat log's line limit: a whole number from 0 up (0 keeps every line); anything else,
+// an empty or missing value included, is the default of 10,000.
+int ChatLogLines(const QByteArray& stored);
 
 } // namespace ConfigStore

@@ -265,6 +265,16 @@ void frmMain::ClearChat()
     chatLog_->Clear();
 }
 
+void frmMain::SetChatLogLimit(int lines)
+{
+    chatLog_->SetLineLimit(lines);
+}
+
+int frmMain::ChatLogLimit() const
+{
+    return chatLog_->LineLimit();
+}
+
 frmSetup& frmMain::Setup()
 {
     if (!setup_) {

@@ -73,6 +73,9 @@ public:
     void WriteChatPairs(const QList<ChatPiece>& pieces);
     void ShowWelcome();
     void ClearChat();
+    // Most lines the chat log keeps (0: all), from Config.ini.
+    void SetChatLogLimit(int lines);
+    int ChatLogLimit() const;
 
     // --- settings -----------------------------------------------------------------------
     // The live settings holder, created (and loaded from Config.ini) on first use.

@@ -1,11 +1,49 @@
-// The chat-log writers, read back from the RTB's document: text, colours, line ends, caret.
+// The chat-log writers, read back from the RTB's document: text, colours, line ends, the
+// operator's view and selection while lines arrive, and the line limit.
 #include "AppFixture.h"
 #include "TestRegistry.h"
+#include "app/ConfigStore.h"
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace apptest;
+
+namespace {
+
+QByteArray NumberedLine(int i)
+{
+    return "line " + QByteArray::number(i).rightJustified(4, '0');
+}
+
+// Writes count numbered lines from first on, perTurn of them in each event-loop turn.
+void WriteLines(frmMain& main, int first, int count, int perTurn)
+{
+    for (int i = first; i < first + count; ++i) {
+        main.WriteChat(NumberedLine(i), colour::LightGrey);
+        if ((i - first + 1) % perTurn == 0)
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+}
+
+// The log's bytes when it holds the numbered lines first to last.
+QByteArray NumberedBytes(int first, int last)
+{
+    QByteArray bytes;
+    for (int i = first; i <= last; ++i)
+        bytes += NumberedLine(i) + "\r\n";
+    return bytes;
+}
+
+// The text of the line in the middle of the visible part of the log.
+QString MiddleLine(const QTextEdit& view)
+{
+    return view.cursorForPosition(QPoint(4, view.viewport()->height() / 2)).block().text();
+}
+
+} // namespace
 
 class ChatLogTest : public QObject {
     Q_OBJECT
@@ -17,7 +55,15 @@ private slots:
     void writeChatPairsSideBySide();
     void lineBreakInsidePairsText();
     void coloursAreBlueGreenRed();
-    void caretReturnsToTheEnd();
+    void viewAndSelectionStayPut_data();
+    void viewAndSelectionStayPut();
+    void viewAtTheBottomFollows_data();
+    void viewAtTheBottomFollows();
+    void oldestLinesGoFirst_data();
+    void oldestLinesGoFirst();
+    void limitComesFromTheSettings();
+    void limitSetting_data();
+    void limitSetting();
     void oneTurnIsOneEditBlock();
     void clearEmptiesTheLog();
 };
@@ -136,22 +182,186 @@ void ChatLogTest::coloursAreBlueGreenRed()
     QCOMPARE(colours, (QList<QColor>{QColor(255, 0, 0), QColor(0, 0, 255), QColor(0, 0, 0)}));
 }
 
-void ChatLogTest::caretReturnsToTheEnd()
+void ChatLogTest::viewAndSelectionStayPut_data()
 {
+    // The line the operator selects part of (-1: none, the view is scrolled up instead).
+    QTest::addColumn<int>("selectLine");
+    QTest::addColumn<int>("limit");
+
+    QTest::newRow("scrolled up") << -1 << 0;
+    QTest::newRow("selection") << 150 << 0;
+    // A selection holds the view even at the bottom.
+    QTest::newRow("selection at the bottom") << 299 << 0;
+    // 300 lines in a log of 320: every few turns the oldest lines go, above the view.
+    QTest::newRow("scrolled up, lines above removed") << -1 << 320;
+    QTest::newRow("selection, lines above removed") << 150 << 320;
+}
+
+void ChatLogTest::viewAndSelectionStayPut()
+{
+    QFETCH(int, selectLine);
+    QFETCH(int, limit);
     AppFixture app;
-    // The operator selects something near the top of the log.
-    QTextCursor selection(app.main->RTB->document());
-    selection.setPosition(2);
-    selection.setPosition(6, QTextCursor::KeepAnchor);
-    app.main->RTB->setTextCursor(selection);
+    app.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.main.get()));
+    QTextEdit& view = *app.main->RTB;
+    QScrollBar& bar = *view.verticalScrollBar();
+    app.main->SetChatLogLimit(limit);
+    app.main->ClearChat();
+    WriteLines(*app.main, 0, 300, 10);
+    QCOMPARE(bar.value(), bar.maximum());
 
-    app.main->WriteChat("new line", colour::Yellow);
-    app.main->WriteChat("and another", colour::Yellow);
+    if (selectLine >= 0) {
+        // The view goes to the selection.
+        QTextCursor selection(view.document()->findBlockByNumber(selectLine));
+        selection.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 2);
+        selection.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 5);
+        view.setTextCursor(selection);
+    } else {
+        bar.setValue(bar.maximum() / 2);
+    }
+    const bool select = selectLine >= 0;
+    QCOMPARE(bar.value() == bar.maximum(), selectLine == 299);
+    const int value = bar.value();
+    const int maximum = bar.maximum();
+    const QString shown = MiddleLine(view);
+    const QString selected = view.textCursor().selectedText();
 
-    const QTextCursor caret = app.main->RTB->textCursor();
-    QVERIFY(!caret.hasSelection());
-    QCOMPARE(caret.position(), app.main->RTB->document()->characterCount() - 1);
-    QVERIFY(app.LogBytes().endsWith("new line\r\nand another\r\n"));
+    WriteLines(*app.main, 300, 100, 5);
+
+    QVERIFY(app.LogBytes().endsWith(NumberedBytes(300, 399)));
+    QCOMPARE(MiddleLine(view), shown);
+    QCOMPARE(view.textCursor().selectedText(), selected);
+    QCOMPARE(view.textCursor().hasSelection(), select);
+    if (limit == 0) {
+        QCOMPARE(bar.value(), value);
+        QVERIFY(bar.maximum() > maximum);
+    } else {
+        QVERIFY(view.document()->blockCount() - 1 <= limit);
+        QVERIFY(bar.value() < value);
+    }
+}
+
+void ChatLogTest::viewAtTheBottomFollows_data()
+{
+    QTest::addColumn<bool>("moveCaret");
+    QTest::addColumn<int>("limit");
+
+    QTest::newRow("caret at the end") << false << 0;
+    // The operator clicked into the log, then scrolled back down.
+    QTest::newRow("caret moved up") << true << 0;
+    QTest::newRow("lines above removed") << false << 320;
+}
+
+void ChatLogTest::viewAtTheBottomFollows()
+{
+    QFETCH(bool, moveCaret);
+    QFETCH(int, limit);
+    AppFixture app;
+    app.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.main.get()));
+    QTextEdit& view = *app.main->RTB;
+    QScrollBar& bar = *view.verticalScrollBar();
+    app.main->SetChatLogLimit(limit);
+    app.main->ClearChat();
+    WriteLines(*app.main, 0, 300, 10);
+    int caret = view.document()->characterCount() - 1;
+    if (moveCaret) {
+        QTextCursor moved(view.document()->findBlockByNumber(20));
+        view.setTextCursor(moved);
+        caret = moved.position();
+        bar.setValue(bar.maximum());
+    }
+
+    for (int turn = 0; turn < 10; ++turn) {
+        const int maximum = bar.maximum();
+        WriteLines(*app.main, 300 + turn * 10, 10, 10);
+        QCOMPARE(bar.value(), bar.maximum());
+        if (limit == 0)
+            QVERIFY(bar.maximum() > maximum);
+        // The newest line is in sight.
+        const QTextBlock newest = view.document()->lastBlock().previous();
+        QCOMPARE(newest.text(), QString::fromLatin1(NumberedLine(309 + turn * 10)));
+        QVERIFY(view.viewport()->rect().contains(view.cursorRect(QTextCursor(newest))));
+    }
+    if (!moveCaret)
+        caret = view.document()->characterCount() - 1;
+    QCOMPARE(view.textCursor().position(), caret);
+}
+
+void ChatLogTest::oldestLinesGoFirst_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("perTurn");
+
+    QTest::newRow("no limit") << 0 << 3000 << 100;
+    QTest::newRow("one line a turn") << 100 << 250 << 1;
+    QTest::newRow("all in one turn") << 100 << 250 << 250;
+    QTest::newRow("limit of one line") << 1 << 5 << 1;
+    QTest::newRow("limit not reached") << 100 << 100 << 7;
+}
+
+void ChatLogTest::oldestLinesGoFirst()
+{
+    QFETCH(int, limit);
+    QFETCH(int, lines);
+    QFETCH(int, perTurn);
+    AppFixture app;
+    app.main->SetChatLogLimit(limit);
+    app.main->ClearChat();
+
+    WriteLines(*app.main, 0, lines, perTurn);
+
+    // What stays is the newest lines, whole and in order, as many as the limit or a slice
+    // fewer right after a trim.
+    const int kept = app.main->RTB->document()->blockCount() - 1;
+    const int most = limit == 0 ? lines : std::min(limit, lines);
+    QVERIFY2(kept <= most && kept >= most - limit / ChatLog::TrimSlackDivisor,
+             qPrintable(QString::number(kept)));
+    QCOMPARE(app.LogBytes(), NumberedBytes(lines - kept, lines - 1));
+}
+
+void ChatLogTest::limitComesFromTheSettings()
+{
+    {
+        AppFixture app;
+        QCOMPARE(app.main->ChatLogLimit(), ChatLog::DefaultLineLimit);
+        QCOMPARE(app.Stored("Main", "Chat Log Lines"), QByteArray("10000"));
+    }
+    // Six welcome lines in a log of three: the last three stay.
+    AppFixture app("[Main]\r\nChat Log Lines=3\r\n");
+    QCoreApplication::processEvents();
+    QCOMPARE(app.main->ChatLogLimit(), 3);
+    QCOMPARE(app.LogBytes(),
+             QByteArray("Realm support coming soon!\r\n") +
+                 "Warcraft III game support is somewhat done, if you have been invited, you can "
+                 "go to a mysterious game where nobody else is just by accepting the invitation!"
+                 "\r\nAdded Telnet!  It's not done but it's good for now!\r\n");
+    // Lowering the limit trims at once.
+    app.main->SetChatLogLimit(1);
+    QCOMPARE(app.LogBytes(), QByteArray("Added Telnet!  It's not done but it's good for now!\r\n"));
+}
+
+void ChatLogTest::limitSetting_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("missing or empty") << QByteArray() << 10000;
+    QTest::newRow("a number") << QByteArray("500") << 500;
+    QTest::newRow("blanks around") << QByteArray(" 42 ") << 42;
+    QTest::newRow("no limit") << QByteArray("0") << 0;
+    QTest::newRow("negative") << QByteArray("-5") << 10000;
+    QTest::newRow("not a number") << QByteArray("many") << 10000;
+    QTest::newRow("text after the number") << QByteArray("12 lines") << 10000;
+    QTest::newRow("beyond an int") << QByteArray("99999999999") << 10000;
+}
+
+void ChatLogTest::limitSetting()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, limit);
+    QCOMPARE(ConfigStore::ChatLogLines(stored), limit);
 }
 
 void ChatLogTest::oneTurnIsOneEditBlock()

@@ -263,7 +263,7 @@ void ConfigStoreTest::failedSaveIsReportedOnce()
     }
 
     QCOMPARE(app.Ini(), before);
-    // Seventeen failed writes for one reason: one box that gives it.
+    // Eighteen failed writes for one reason: one box that gives it.
     QCOMPARE(app.dialogs.boxes.size(), 1);
     QCOMPARE(app.dialogs.boxes[0].title, QStringLiteral("Error"));
     QVERIFY2(app.dialogs.boxes[0].text.contains(QStringLiteral("Cannot write ") +
