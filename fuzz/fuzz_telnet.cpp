@@ -1,0 +1,163 @@
+// Fuzzes the telnet console's input with arbitrary bytes in arbitrary reads, the password
+// put in at arbitrary places and clients coming and going: nothing is queued to be said
+// before the password was accepted, no line to be said holds a byte below 32, and what is held
+// stays bounded however long the input.
+#include "telnet/TelnetLine.h"
+#include "telnet/TelnetSession.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using telnet::TelnetLineAssembler;
+using telnet::TelnetSession;
+using Outcome = TelnetSession::Outcome;
+
+void Require(bool holds, const char* what)
+{
+    if (holds)
+        return;
+    std::fprintf(stderr, "telnet invariant broken: %s\n", what);
+    std::abort();
+}
+
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool AtEnd() const { return at_ >= size_; }
+    quint8 Byte() { return at_ < size_ ? data_[at_++] : 0; }
+    QByteArray Bytes(size_t count)
+    {
+        const size_t n = count < size_ - at_ ? count : size_ - at_;
+        QByteArray bytes(reinterpret_cast<const char*>(data_ + at_), qsizetype(n));
+        at_ += n;
+        return bytes;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+// The console's side of one client, as TelnetConsole drives the session.
+struct Console {
+    TelnetSession session;
+    QByteArray password;
+    bool accepted = false; // the session reported Accepted for the current client
+    qsizetype largestRead = 0;
+
+    void Check() const
+    {
+        Require(session.LoggedOn() == accepted, "logged on without an accepted password");
+        Require(accepted || !session.HasQueued(), "a line queued before the password");
+        Require(session.Queued() <= TelnetSession::QueueCapacity, "queue past its capacity");
+        Require(session.Line().Partial().size() <= TelnetLineAssembler::MaxLine,
+                "line past its bound");
+        Require(session.HeldBytes() <= TelnetSession::QueueCapacity * TelnetLineAssembler::MaxLine +
+                                           TelnetLineAssembler::MaxLine + largestRead,
+                "held bytes past the bound");
+    }
+
+    void Take(int count)
+    {
+        for (int i = 0; i < count && session.HasQueued(); ++i) {
+            const QByteArray line = session.TakeQueued();
+            Require(accepted, "a line said before the password");
+            Require(!line.isEmpty(), "an empty line said");
+            Require(line.size() <= TelnetLineAssembler::MaxLine, "a line past its bound said");
+            for (const char c : line)
+                Require(quint8(c) >= 32, "a control byte in a line said");
+        }
+        Continue();
+    }
+
+    void Receive(const QByteArray& read)
+    {
+        // The console reads only when the last read is used up.
+        while (session.HasInput() && session.HasQueued())
+            Take(1);
+        if (session.HasInput())
+            return;
+        largestRead = std::max(largestRead, read.size());
+        session.Receive(read);
+        Continue();
+    }
+
+    void Continue()
+    {
+        for (;;) {
+            switch (session.Process(password)) {
+            case Outcome::Accepted:
+                Require(!accepted, "accepted twice");
+                Require(!password.isEmpty(), "an empty password admitted someone");
+                accepted = true;
+                continue;
+            case Outcome::Rejected:
+                Require(!accepted, "a logged-on client's line taken as a password");
+                Leave(); // the console drops a rejected client
+                return;
+            case Outcome::Full:
+                Require(session.Queued() == TelnetSession::QueueCapacity, "full before capacity");
+                return;
+            case Outcome::Done:
+                Require(!session.HasInput(), "done with bytes left");
+                return;
+            }
+        }
+    }
+
+    void Arrive()
+    {
+        session.Begin();
+        accepted = false;
+        Require(session.AwaitingPassword() && session.HeldBytes() == 0, "leftover on accept");
+    }
+
+    void Leave()
+    {
+        session.End();
+        accepted = false;
+        Require(session.HeldBytes() == 0 && !session.AwaitingPassword(), "leftover on leave");
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Reader in(data, size);
+    Console console;
+    console.password = in.Bytes(in.Byte() % 11);
+    console.Arrive();
+    static const char* const endings[] = {"\r\n", "\r", "\n", "\r\0"};
+    while (!in.AtEnd()) {
+        const quint8 op = in.Byte();
+        switch (op % 6) {
+        case 0:
+        case 1: // a read of any size and content
+            console.Receive(in.Bytes(op % 2 == 0 ? in.Byte() : 1));
+            break;
+        case 2: { // the password, wherever the stream is
+            const int ending = (op >> 3) % 4;
+            console.Receive(console.password + QByteArray(endings[ending], ending == 3 ? 2 : -1));
+            break;
+        }
+        case 3: // TmrDelay lets some lines be said
+            console.Take(op >> 3);
+            break;
+        case 4: // a new client
+            console.Arrive();
+            break;
+        case 5: // the client leaves
+            console.Leave();
+            break;
+        }
+        console.Check();
+    }
+    return 0;
+}
