@@ -10,6 +10,8 @@
 #include "logon_service/wmodZEPH.h"
 #include "platform/Dialogs.h"
 #include "platform/ProfileStrings.h"
+#include "realm/frmCharacters.h"
+#include "realm/frmRealm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -113,8 +116,12 @@ void StartInput(Harness& h, const char* product)
     // Each input starts from a closed, logged-off client, so a finding replays alone.
     main.CloseBnet();
     main.CloseZEPH();
-    main.sckRealm.Close();
-    main.RealmRecvBuffer.Clear();
+    main.CloseRealm();
+    // The realm dialogs go too, so no input sees the chooser or characters of an earlier one.
+    main.UnloadRealmChooser();
+    if (main.HasCharacters())
+        main.Characters().close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     main.LogonState = LogonStateData();
     main.ClearUsers();
     main.CurrentChannel.clear();
@@ -162,6 +169,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             message[0] = char(0xFF);
             modBnet::HandleBnetMessage(*h.main, message);
+            // A realm list under a Diablo II product always leaves a chooser with realms in it.
+            const QByteArray& p = h.main->WorkingSettings.Product;
+            if (quint8(message[1]) == 0x34 && (p == "VD2D" || p == "PX2D") &&
+                (!h.main->RealmChooser() || h.main->RealmChooser()->Items().isEmpty())) {
+                std::fputs("a realm list left no realm to choose\n", stderr);
+                std::abort();
+            }
         }
     }
     // What the handlers queued (the chat log's edit block, socket errors, deferred deletes)
