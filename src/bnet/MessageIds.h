@@ -7,6 +7,8 @@
 
 namespace bnetid {
 constexpr quint8 Ping = 0x25;
+constexpr quint8 ProfileRead = 0x26;
+constexpr quint8 ProfileWrite = 0x27;
 constexpr quint8 EnterChat = 0x0A;
 constexpr quint8 ChannelList = 0x0B;
 constexpr quint8 JoinChannel = 0x0C;
