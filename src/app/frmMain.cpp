@@ -182,7 +182,8 @@ void frmMain::BuildMenus()
 
     QMenu* games = addMenu(bar->addMenu(QStringLiteral("&Games")), "mnuGames");
     addItem(games, "mnuCreateGame", "&Create a Game");
-    addItem(games, "mnuChannelList", "C&hannel List");
+    connect(addItem(games, "mnuChannelList", "C&hannel List"), &QAction::triggered, this,
+            &frmMain::mnuChannelList_Click);
 
     QMenu* window = addMenu(bar->addMenu(QStringLiteral("&Window")), "mnuWindow");
     QAction* clearChat = addItem(window, "mnuClearChat", "Clear Chat Buffer");

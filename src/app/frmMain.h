@@ -30,6 +30,8 @@ class frmSetup;
 class frmAbout;
 class frmRealm;
 class frmCharacters;
+class frmProfile;
+class frmChannels;
 class Roster;
 namespace platform {
 class DataProtection;
@@ -147,6 +149,8 @@ public:
     void mnuMinimize_Click();
     void mnuHelp_Click();
     void mnuAbout_Click();
+    void mnuProfile_Click();
+    void mnuChannelList_Click();
 
     // --- input line and timers ------------------------------------------------------------
     // The input line's key handler; true when the key was taken (Enter while not closed).
@@ -197,6 +201,18 @@ public:
     // A local close that also drops what the realm receive buffer held.
     void CloseRealm();
 
+    // --- Battle.net dialogs, each at most once and created on first use -----------------
+    // The name whose profile was last asked for.
+    QByteArray ProfileUserName;
+    // Creating the profile dialog sends its read request.
+    frmProfile& Profile();
+    frmProfile* ProfileDialog() const;
+    void ReleaseProfile(frmProfile* dialog);
+    // Created hidden and empty.
+    frmChannels& ChannelList();
+    frmChannels* ChannelListDialog() const;
+    void ReleaseChannelList(frmChannels* dialog);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -221,6 +237,8 @@ private:
     QPointer<frmRealm> realm_;
     QPointer<frmCharacters> characters_;
     bool loggedOn_ = false;
+    QPointer<frmProfile> profile_;
+    QPointer<frmChannels> channels_;
     QSystemTrayIcon* tray_ = nullptr;
     bool shuttingDown_ = false;
 };

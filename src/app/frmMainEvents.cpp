@@ -38,6 +38,8 @@ void frmMain::WireEvents()
     userCommand("mnuWhois", "/whois ");
     userCommand("mnuSquelch", "/ignore ");
     userCommand("mnuUnsquelch", "/unignore ");
+    if (QAction* item = findChild<QAction*>(QStringLiteral("mnuProfile")))
+        connect(item, &QAction::triggered, this, &frmMain::mnuProfile_Click);
 
     connect(&sckBnet, &platform::Socket::OnConnect, this,
             [this] { modBnet::OnBnetConnect(*this); });

@@ -7,6 +7,8 @@
 #include "bnet/MessageIds.h"
 #include "bnet/RealmLogon.h"
 #include "bnet/SendChat.h"
+#include "bnet/frmChannels.h"
+#include "bnet/frmProfile.h"
 #include "wire/ByteReader.h"
 #include "wire/Codec.h"
 
@@ -88,6 +90,9 @@ void HandleBnetMessage(frmMain& main, const QByteArray& message)
         HandleEnterChatReply(main, message);
         main.SetLoggedOn(true);
         break;
+    case bnetid::ChannelList:
+        HandleChannelList(main, message);
+        break;
     case bnetid::ChatEvent:
         main.ParseChatEvent(message);
         break;
@@ -96,6 +101,9 @@ void HandleBnetMessage(frmMain& main, const QByteArray& message)
         LeaveChatForGame(main);
         break;
     case bnetid::Ping:
+        break;
+    case bnetid::ProfileRead:
+        HandleProfileReply(main, message);
         break;
     case bnetid::RealmList:
         HandleRealmList(main, message);

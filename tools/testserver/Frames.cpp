@@ -87,6 +87,15 @@ QByteArray ChannelListReply(const QList<QByteArray>& channels)
     return BnetFrame(bnet::ChannelList, body + Nt({}));
 }
 
+QByteArray ProfileReadReply(quint32 accounts, quint32 keys, quint32 requestNumber,
+                            const QList<QByteArray>& values)
+{
+    QByteArray body = Dword(accounts) + Dword(keys) + Dword(requestNumber);
+    for (const QByteArray& value : values)
+        body += Nt(value);
+    return BnetFrame(bnet::ProfileRead, body);
+}
+
 QByteArray ChatEventFrame(quint32 kind, quint32 flags, const QByteArray& name,
                           const QByteArray& text, quint32 ping)
 {

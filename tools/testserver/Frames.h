@@ -28,6 +28,8 @@ constexpr quint8 ChatEvent = 0x0F;
 constexpr quint8 LeaveChat = 0x10;
 constexpr quint8 BnetNotice = 0x14;
 constexpr quint8 Ping = 0x25;
+constexpr quint8 ProfileRead = 0x26;
+constexpr quint8 ProfileWrite = 0x27;
 constexpr quint8 AccountCreate = 0x2A;
 constexpr quint8 EmptyRequest = 0x2D;
 constexpr quint8 RealmList = 0x34;
@@ -110,6 +112,9 @@ QByteArray EnterChatReply(const QByteArray& uniqueName, const QByteArray& statSt
                           const QByteArray& accountName = {});
 // 0x0B: the names, then an empty string that ends the list.
 QByteArray ChannelListReply(const QList<QByteArray>& channels);
+// 0x26: accounts, keys, the request number, then one value per account and key.
+QByteArray ProfileReadReply(quint32 accounts, quint32 keys, quint32 requestNumber,
+                            const QList<QByteArray>& values);
 // 0x0F: kind, flags, ping, three unused DWORDs, name, text.
 QByteArray ChatEventFrame(quint32 kind, quint32 flags, const QByteArray& name,
                           const QByteArray& text = {}, quint32 ping = 0);
