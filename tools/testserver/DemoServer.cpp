@@ -43,6 +43,28 @@ constexpr const char* WhisperLines[] = {
 };
 constexpr const char* WhisperAnswer = "I am only a demo user, but thanks for the message!";
 
+// What a profile request finds for the simulated users.
+struct DemoProfile {
+    const char* name;
+    const char* sex;
+    const char* location;
+    const char* description;
+};
+constexpr DemoProfile CrowdProfiles[] = {
+    {"Kestrel", "", "The Zarvo Demo channel",
+     "Operator of this channel.\r\nBe nice, and try the Channel List in the Games menu."},
+    {"Tomsk", "male", "Lisbon", "Plays since the first ladder season.\r\nAlways up for a 1v1."},
+    {"Brindle", "female", "https://example.org/brindle", "Arranged teams, 2v2 only."},
+    {"OvidLane", "", "", "Looking for a trading partner."},
+    {"Marrow", "male", "Rotterdam", "Old-school player.\r\nStill has the box."},
+    {"Quillon", "", "", ""},
+};
+const QByteArray SexKey = "profile\\sex";
+const QByteArray LocationKey = "profile\\location";
+const QByteArray DescriptionKey = "profile\\description";
+// A request for more than this many accounts or keys gets no answer.
+constexpr quint32 MaxProfileFields = 8;
+
 constexpr quint32 VersionByteBase = 0xC0;
 constexpr quint32 ExeVersionBase = 0x01100000;
 constexpr const char* ExeInfo = "zarvo-demo.exe 01/01/24 12:00:00 1048576";
@@ -365,6 +387,14 @@ void DemoServer::HandleBnet(BnetSession* session, const QByteArray& message)
             out->write(realm_.LogonReply(message, session->serverToken, session->account,
                                          out->localAddress()));
         break;
+    case bnet::ProfileRead:
+        if (!session->uniqueName.isEmpty())
+            ReadProfiles(session, message);
+        break;
+    case bnet::ProfileWrite:
+        if (!session->uniqueName.isEmpty())
+            WriteProfile(session, message);
+        break;
     default:
         break;
     }
@@ -434,6 +464,91 @@ void DemoServer::Whisper(BnetSession* from, const QByteArray& rest)
         }
     }
     from->socket->write(ChatEventFrame(event::Error, 0, {}, "That user is not logged on."));
+}
+
+namespace {
+
+// The zero-ended strings of a request, one after another; each takes at least its zero byte,
+// so a count larger than the message stops at its end.
+struct StringCursor {
+    const wire::ByteReader& in;
+    qsizetype at;
+
+    QList<QByteArray> Take(quint32 count)
+    {
+        QList<QByteArray> out;
+        for (quint32 i = 0; i < count && at < in.Size(); ++i) {
+            out.append(in.NtString(at));
+            at += out.last().size() + 1;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+QByteArray DemoServer::ProfileValue(const QByteArray& account, const QByteArray& key) const
+{
+    const QByteArray field = key.toLower();
+    const auto stored = profiles_.constFind(account.toLower());
+    if (stored != profiles_.constEnd())
+        return stored->value(field);
+    for (const DemoProfile& p : CrowdProfiles) {
+        if (!SameName(p.name, account))
+            continue;
+        if (field == SexKey)
+            return p.sex;
+        if (field == LocationKey)
+            return p.location;
+        if (field == DescriptionKey)
+            return p.description;
+    }
+    // Nobody's age is told, and unknown accounts and keys read as empty.
+    return {};
+}
+
+void DemoServer::ReadProfiles(BnetSession* session, const QByteArray& message)
+{
+    const wire::ByteReader in(message);
+    const quint32 accounts = in.DWord(4);
+    const quint32 keys = in.DWord(8);
+    if (accounts > MaxProfileFields || keys > MaxProfileFields)
+        return;
+    StringCursor cursor{in, 16};
+    const QList<QByteArray> names = cursor.Take(accounts);
+    const QList<QByteArray> fields = cursor.Take(keys);
+    QList<QByteArray> values;
+    for (const QByteArray& name : names)
+        for (const QByteArray& field : fields)
+            values.append(ProfileValue(name, field));
+    const QByteArray reply =
+        ProfileReadReply(quint32(names.size()), quint32(fields.size()), in.DWord(12), values);
+    if (reply.size() <= 0x7FFF)
+        session->socket->write(reply);
+}
+
+void DemoServer::WriteProfile(BnetSession* session, const QByteArray& message)
+{
+    const wire::ByteReader in(message);
+    const quint32 accounts = in.DWord(4);
+    const quint32 keys = in.DWord(8);
+    if (accounts > MaxProfileFields || keys > MaxProfileFields)
+        return;
+    StringCursor cursor{in, 12};
+    const QList<QByteArray> names = cursor.Take(accounts);
+    const QList<QByteArray> fields = cursor.Take(keys);
+    for (const QByteArray& name : names) {
+        const QList<QByteArray> values = cursor.Take(quint32(fields.size()));
+        // Only the account's own profile can be written; age is not kept.
+        if (!SameName(name, session->account))
+            continue;
+        QHash<QByteArray, QByteArray>& profile = profiles_[session->account.toLower()];
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const QByteArray field = fields[i].toLower();
+            if (field == SexKey || field == LocationKey || field == DescriptionKey)
+                profile[field] = values[i];
+        }
+    }
 }
 
 DemoServer::Channel* DemoServer::FindChannel(const QByteArray& name) const

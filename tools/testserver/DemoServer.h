@@ -5,6 +5,7 @@
 #include "DemoRealm.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QRandomGenerator>
@@ -49,6 +50,9 @@ private:
     void HandleBnet(BnetSession* session, const QByteArray& message);
     void HandleChatLine(BnetSession* session, const QByteArray& line);
     void Whisper(BnetSession* from, const QByteArray& rest);
+    void ReadProfiles(BnetSession* session, const QByteArray& message);
+    void WriteProfile(BnetSession* session, const QByteArray& message);
+    QByteArray ProfileValue(const QByteArray& account, const QByteArray& key) const;
     void DropZeph(ZephSession* session);
     void DropBnet(BnetSession* session);
     void HandOverToRealm(BnetSession* session);
@@ -74,6 +78,8 @@ private:
     std::vector<std::unique_ptr<BnetSession>> bnetSessions_;
     std::vector<std::unique_ptr<Channel>> channels_;
     DemoRealm realm_{rng_};
+    // Profiles the clients set, by lower-case account name and lower-case key.
+    QHash<QByteArray, QHash<QByteArray, QByteArray>> profiles_;
 };
 
 } // namespace testserver
