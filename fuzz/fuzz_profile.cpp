@@ -1,10 +1,12 @@
-// Fuzzes the INI profile strings with arbitrary file contents: after writing one key, that key
-// reads back as written and every other key reads as it did before.
+// Fuzzes the INI profile strings with arbitrary file contents and values: after writing one key,
+// that key reads back as written, every other key reads as it did before, and the value added no
+// line of its own.
 #include "platform/ProfileStrings.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -67,12 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Which key is written and how its names are spelt follow from the input, so the fuzzer
     // reaches every pairing of file and key.
     const size_t written = size % Entries.size();
-    const QByteArray value = "v" + QByteArray::number(qulonglong(size));
+    // The value is the input's tail: any bytes, line breaks, backslashes and markers included,
+    // but no blanks at its ends, which no value keeps.
+    const size_t tail = size < 48 ? size : 48;
+    const QByteArray value =
+        QByteArray(reinterpret_cast<const char*>(data) + size - tail, qsizetype(tail)).trimmed();
     const Entry& target = Entries[written];
     QString error;
     Require(platform::WriteProfileString(path, Recased(target.section, size / 4),
                                          Recased(target.key, size / 7), value, &error),
             "the write failed");
+
+    // At most a new section line, the key line, and an ending for a last line without one.
+    QFile after(path);
+    Require(after.open(QIODevice::ReadOnly), "cannot read the written file");
+    Require(after.readAll().count('\n') <= qsizetype(std::count(data, data + size, '\n')) + 3,
+            "the value added lines to the file");
 
     for (size_t i = 0; i < Entries.size(); ++i) {
         const QByteArray now =

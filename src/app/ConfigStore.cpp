@@ -13,9 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QStringList>
-#include <QTextDocument>
 #include <cmath>
 #include <limits>
 
@@ -29,7 +27,7 @@ QByteArray AsBuffered(QByteArray value)
     const qsizetype nul = value.indexOf('\0');
     if (nul >= 0)
         value.truncate(nul);
-    value.truncate(127);
+    value.truncate(MaxValueLength);
     return value;
 }
 
@@ -171,7 +169,7 @@ void LoadConfig(frmMain& main)
     Show(s.txtDelay, ReadINI(main, "Idle", "Delay"));
     Show(s.txtTelnetPort, ReadINI(main, "Telnet", "Port"));
     Show(s.txtTelnetPass, ReadSecret(main, "Telnet", "Password"));
-    s.txtTelnetGreet->setPlainText(platform::ToScreen(ReadINI(main, "Telnet", "Greeting")));
+    s.ShowGreeting(platform::ToScreen(ReadINI(main, "Telnet", "Greeting")));
     s.chkTelnet->setCheckState(
         StateOfNumber(TelnetSwitchState(ReadINI(main, "Telnet", "Enabled"))));
 
@@ -189,11 +187,6 @@ void LoadConfig(frmMain& main)
 void SaveConfig(frmMain& main)
 {
     frmSetup& s = main.Setup();
-    // The raw text, because the plain-text form turns a non-breaking space into a blank.
-    QString greeting = s.txtTelnetGreet->document()->toRawText();
-    greeting.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
-    greeting.replace(QChar::LineSeparator, QLatin1String("\r\n"));
-
     // Every key is tried, but an unwritable file is one fault: it is reported once, with
     // each distinct reason.
     QStringList reasons;
@@ -223,7 +216,7 @@ void SaveConfig(frmMain& main)
     write("Idle", "Delay", Bytes(s.txtDelay));
     write("Telnet", "Port", Bytes(s.txtTelnetPort));
     writeSecret("Telnet", "Password", Bytes(s.txtTelnetPass));
-    write("Telnet", "Greeting", platform::FromScreen(greeting));
+    write("Telnet", "Greeting", platform::FromScreen(s.GreetingText()));
     write("Telnet", "Enabled", QByteArray::number(StateNumber(s.chkTelnet->checkState())));
 
     write("ZEPH", "Host", main.ZEPHSettings.Host);

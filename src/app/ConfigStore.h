@@ -9,6 +9,9 @@ class frmMain;
 
 namespace ConfigStore {
 
+// The most characters a read gives back (a 128-character buffer with its NUL).
+constexpr int MaxValueLength = 127;
+
 // The folder of Config.ini: the one given (command line or window options), else
 // ZARVO_CONFIG_DIR, else beside the program when programDir is its CMake build folder (it holds
 // CMakeCache.txt), else $XDG_CONFIG_HOME/zarvo or ~/.config/zarvo. Creates nothing.

@@ -1,9 +1,11 @@
 // The setup dialog's pages and buttons; its fields are what the rest of Zarvo reads.
 #include "app/frmSetup.h"
 
+#include "app/Colours.h"
 #include "app/ConfigStore.h"
 #include "app/ProductCodes.h"
 #include "app/frmMain.h"
+#include "platform/DataProtection.h"
 #include "platform/TextCodec.h"
 
 #include <QCheckBox>
@@ -17,8 +19,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -66,6 +73,61 @@ QHBoxLayout* Row(QVBoxLayout* page, QWidget* label, QWidget* field)
     return row;
 }
 
+// Why text cannot be kept in Config.ini as it is, or empty when it can. Only growth beyond the
+// limit is refused, so a value that came in longer (a greeting whose lone CRs or LFs became
+// CR LF) can still be shortened.
+QString WhyNotStorable(const QString& text, qsizetype before, int limit, const QString& tooLong)
+{
+    qsizetype bad = platform::FirstUnencodable(text);
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0 && (bad < 0 || nul < bad))
+        bad = nul;
+    if (bad >= 0) {
+        const char32_t c = QStringView(text).mid(bad).toUcs4().value(0);
+        const QString shown =
+            QChar::isPrint(c)
+                ? QStringLiteral("\"%1\"").arg(QString::fromUcs4(&c, 1))
+                : QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+        return QStringLiteral("Not taken: %1 cannot be stored in Config.ini.").arg(shown);
+    }
+    if (text.size() > limit && text.size() > before)
+        return tooLong;
+    return {};
+}
+
+QString TooLong(int limit)
+{
+    return QStringLiteral("Not taken: this setting keeps at most %1 characters.").arg(limit);
+}
+
+// Refuses typed text that Config.ini cannot give back. A stored password that did not open is
+// kept whole whatever its length, so the limit does not hold it.
+class StorableValidator : public QValidator {
+public:
+    StorableValidator(int limit, bool secret, QObject* parent)
+        : QValidator(parent), limit_(limit), secret_(secret)
+    {
+    }
+
+    State validate(QString& input, int&) const override
+    {
+        const int limit =
+            secret_ && platform::DataProtection::LooksProtected(platform::FromScreen(input))
+                ? int(input.size())
+                : limit_;
+        why_ = WhyNotStorable(input, 0, limit, TooLong(limit_));
+        return why_.isEmpty() ? Acceptable : Invalid;
+    }
+
+    // Why the last text was refused; empty when the field's own length limit refused it.
+    QString TakeRefusal() { return std::exchange(why_, QString()); }
+
+private:
+    int limit_;
+    bool secret_;
+    mutable QString why_;
+};
+
 } // namespace
 
 frmSetup::frmSetup(frmMain& main, QWidget* parent) : QDialog(parent), main_(main)
@@ -109,11 +171,102 @@ frmSetup::frmSetup(frmMain& main, QWidget* parent) : QDialog(parent), main_(main
     Label13->setGeometry(Twips(120, 2880, 5295, 495));
     Label13->setWordWrap(true);
 
+    lblRefused = new QLabel(this);
+    lblRefused->setObjectName(QStringLiteral("lblRefused"));
+    lblRefused->setGeometry(Label13->geometry());
+    lblRefused->setWordWrap(true);
+    QPalette refusedPalette = lblRefused->palette();
+    refusedPalette.setColor(QPalette::WindowText, colour::ToQColor(colour::Red));
+    lblRefused->setPalette(refusedPalette);
+    lblRefused->hide();
+
     clients = new QLineEdit(this);
     clients->setObjectName(QStringLiteral("clients"));
     clients->hide();
 
     BuildPages();
+
+    for (QLineEdit* field : {txtUsername, txtServer, txtHome, txtCDKey, txtLod, txtKeyOwner,
+                             txtIdle, txtDelay, txtTelnetPort})
+        GuardField(field, false);
+    GuardField(txtPassword, true);
+    GuardField(txtTelnetPass, true);
+    connect(txtTelnetGreet->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int) { greetingChangeAt_ = position; });
+    connect(txtTelnetGreet, &QPlainTextEdit::textChanged, this, &frmSetup::txtTelnetGreet_Change);
+}
+
+void frmSetup::GuardField(QLineEdit* field, bool secret)
+{
+    // A field with a length of its own keeps it; the others hold what a read gives back.
+    const int limit = field->maxLength() < 32767 ? field->maxLength() : ConfigStore::MaxValueLength;
+    auto* validator = new StorableValidator(limit, secret, field);
+    field->setValidator(validator);
+    connect(field, &QLineEdit::inputRejected, this, [this, field, validator] {
+        QString why = validator->TakeRefusal();
+        if (why.isEmpty())
+            why = TooLong(field->maxLength());
+        ShowRefusal(field, why);
+    });
+    connect(field, &QLineEdit::textEdited, this, [this, field] { HideRefusal(field); });
+}
+
+QString frmSetup::GreetingText() const
+{
+    // The raw text, because the plain-text form turns a non-breaking space into a blank.
+    QString text = txtTelnetGreet->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
+    text.replace(QChar::LineSeparator, QLatin1String("\r\n"));
+    return text;
+}
+
+void frmSetup::ShowGreeting(const QString& text)
+{
+    const QScopedValueRollback showing(showingGreeting_, true);
+    txtTelnetGreet->setPlainText(text);
+    keptGreeting_ = GreetingText();
+}
+
+void frmSetup::txtTelnetGreet_Change()
+{
+    if (showingGreeting_)
+        return;
+    const QString text = GreetingText();
+    const QString why = WhyNotStorable(
+        text, keptGreeting_.size(), ConfigStore::MaxValueLength,
+        QStringLiteral("Not taken: the greeting keeps at most %1 characters, a line break "
+                       "counting as two.")
+            .arg(ConfigStore::MaxValueLength));
+    if (why.isEmpty()) {
+        keptGreeting_ = text;
+        HideRefusal(txtTelnetGreet);
+        return;
+    }
+    // Back to the greeting as it was, whichever way the text came in (typed, pasted, dropped).
+    const int at = greetingChangeAt_;
+    ShowGreeting(keptGreeting_);
+    QTextCursor cursor = txtTelnetGreet->textCursor();
+    cursor.setPosition(std::min(at, txtTelnetGreet->document()->characterCount() - 1));
+    txtTelnetGreet->setTextCursor(cursor);
+    ShowRefusal(txtTelnetGreet, why);
+}
+
+void frmSetup::ShowRefusal(QWidget* field, const QString& why)
+{
+    refusedIn_ = field;
+    lblRefused->setText(why);
+    Label13->hide();
+    lblRefused->show();
+}
+
+void frmSetup::HideRefusal(QWidget* editedField)
+{
+    // Typing on in the same field keeps the word; it still holds for that field.
+    if (!refusedIn_ || editedField == refusedIn_)
+        return;
+    refusedIn_ = nullptr;
+    lblRefused->hide();
+    Label13->show();
 }
 
 void frmSetup::BuildPages()

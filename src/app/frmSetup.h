@@ -24,6 +24,11 @@ public:
     // Loads Config.ini into the fields and selects the product's option button.
     void Load();
 
+    // The greeting as it is stored: its lines joined by CR LF, non-breaking spaces kept.
+    QString GreetingText() const;
+    // Puts a loaded greeting into its field; only what the operator types there is checked.
+    void ShowGreeting(const QString& text);
+
     void lstFrames_Click();
     void cmdSave_Click();
     void cmdCancel_Click();
@@ -33,6 +38,9 @@ public:
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdCancel = nullptr;
     QLabel* Label13 = nullptr;
+    // Says why typed text was not taken; stands in Label13's place until an edit is taken in
+    // another field.
+    QLabel* lblRefused = nullptr;
     QLineEdit* clients = nullptr; // never visible: the reversed product code
 
     // The five stacked pages.
@@ -76,10 +84,20 @@ private:
     void BuildPages();
     QRadioButton* AddProduct(const char* name, const char* caption, const char* code, bool shown);
     void CloseAndDestroy();
+    // Fields refuse what Config.ini cannot give back, and say why.
+    void GuardField(QLineEdit* field, bool secret);
+    void txtTelnetGreet_Change();
+    void ShowRefusal(QWidget* field, const QString& why);
+    // After an accepted edit in another field than the refused one.
+    void HideRefusal(QWidget* editedField);
 
     frmMain& main_;
     QList<QGroupBox*> pages_;
     // Each button's code read forwards, in the order a loaded code is compared with them.
     QList<QPair<QByteArray, QRadioButton*>> products_;
     bool closing_ = false;
+    QString keptGreeting_; // the greeting as last accepted
+    int greetingChangeAt_ = 0;
+    bool showingGreeting_ = false;
+    QWidget* refusedIn_ = nullptr; // the field the shown word is about
 };

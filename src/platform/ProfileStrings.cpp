@@ -118,6 +118,72 @@ bool Fail(QString* error, const QString& path, const QString& reason)
     return false;
 }
 
+// A value never adds a line to the file: one holding a line break is written as the marker
+// followed by the value with backslash, CR and LF escaped as \\, \r and \n. Every other value is
+// written as it is, so files without the marker read as they always did, backslashes and all.
+// A value that itself begins with the marker is escaped too, so it reads back as written.
+constexpr QByteArrayView LinesMarker = "{lines}";
+
+bool NeedsEscaping(QByteArrayView value)
+{
+    return value.contains('\r') || value.contains('\n') || value.startsWith(LinesMarker);
+}
+
+QByteArray Escaped(QByteArrayView value)
+{
+    QByteArray out = LinesMarker.toByteArray();
+    out.reserve(out.size() + value.size() * 2);
+    for (const char c : value) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The stored text as the value it stands for. Only a well-formed escaped text that stands for
+// a value the writer would have escaped is decoded; anything else, such as a hand-written value
+// that merely begins with the marker, is taken as it is.
+QByteArray Unescaped(QByteArrayView stored)
+{
+    if (!stored.startsWith(LinesMarker))
+        return stored.toByteArray();
+    QByteArray value;
+    value.reserve(stored.size());
+    for (qsizetype i = LinesMarker.size(); i < stored.size(); ++i) {
+        const char c = stored[i];
+        if (c != '\\') {
+            value += c;
+            continue;
+        }
+        const char next = ++i < stored.size() ? stored[i] : '\0';
+        if (next == '\\')
+            value += '\\';
+        else if (next == 'r')
+            value += '\r';
+        else if (next == 'n')
+            value += '\n';
+        else
+            return stored.toByteArray();
+    }
+    return NeedsEscaping(value) ? value : stored.toByteArray();
+}
+
+bool HasLineBreak(QByteArrayView name)
+{
+    return name.contains('\r') || name.contains('\n');
+}
+
 QByteArray Replaced(const QByteArray& data, const QByteArray& section, const QByteArray& key,
                     const QByteArray& value)
 {
@@ -187,7 +253,7 @@ QByteArray ReadProfileString(const QString& path, const QByteArray& section, con
         if (line.kind == LineKind::Section)
             inTarget = EqualsIgnoringCase(line.name, section);
         else if (inTarget && line.kind == LineKind::Key && EqualsIgnoringCase(line.name, key))
-            return line.value.toByteArray();
+            return Unescaped(line.value);
     }
     return def;
 }
@@ -195,6 +261,9 @@ QByteArray ReadProfileString(const QString& path, const QByteArray& section, con
 bool WriteProfileString(const QString& path, const QByteArray& section, const QByteArray& key,
                         const QByteArray& value, QString* error)
 {
+    // A name cannot be escaped: it is refused before it could break the file.
+    if (HasLineBreak(section) || HasLineBreak(key))
+        return Fail(error, path, QStringLiteral("a section or key name holds a line break"));
     QByteArray data;
     const QFileInfo info(path);
     if (info.isDir())
@@ -209,7 +278,8 @@ bool WriteProfileString(const QString& path, const QByteArray& section, const QB
             return Fail(error, path, old.errorString());
     }
 
-    const QByteArray out = Replaced(data, section, key, value);
+    const QByteArray out =
+        Replaced(data, section, key, NeedsEscaping(value) ? Escaped(value) : value);
 
     QSaveFile file(path);
     // Unbuffered, so a short write (a full disk, a size limit) shows in write() itself: a

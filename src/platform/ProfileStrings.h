@@ -8,13 +8,17 @@ namespace platform {
 
 // Reads one value; a missing file, section or key gives def. Section and key names are
 // compared without regard to ASCII letter case; the value is everything after the first '='
-// with surrounding blanks removed.
+// with surrounding blanks removed, and a value written with its line breaks escaped (see
+// WriteProfileString) comes back with them.
 QByteArray ReadProfileString(const QString& path, const QByteArray& section, const QByteArray& key,
                              const QByteArray& def);
 
 // Writes one value, creating the file, section or key as needed and keeping every other line
-// as it was. The file is replaced atomically. On failure returns false, leaves the old file
-// whole and puts a description in *error when given.
+// as it was. No value adds a line: one holding CR or LF (or beginning with "{lines}") is
+// stored as "{lines}" and the value with \\, \r and \n for backslash, CR and LF; any other
+// value is stored as it is. A section or key name holding CR or LF is refused. The file is
+// replaced atomically. On failure returns false, leaves the old file whole and puts a
+// description in *error when given.
 bool WriteProfileString(const QString& path, const QByteArray& section, const QByteArray& key,
                         const QByteArray& value, QString* error = nullptr);
 

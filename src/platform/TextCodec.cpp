@@ -14,6 +14,8 @@ constexpr std::array<char16_t, 32> High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+constexpr char Unencodable = '?';
+
 char ToByte(char32_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
@@ -22,7 +24,19 @@ char ToByte(char32_t c)
         if (High[i] == c)
             return char(0x80 + i);
     }
-    return '?';
+    return Unencodable;
+}
+
+// The character that begins at i (a surrogate pair is one), moving i to its last unit.
+char32_t CharacterAt(const QString& text, qsizetype& i)
+{
+    char32_t c = text[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+        QChar::isLowSurrogate(text[i + 1].unicode())) {
+        c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+        ++i;
+    }
+    return c;
 }
 
 } // namespace
@@ -42,17 +56,21 @@ QByteArray FromScreen(const QString& text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        // A character outside the first plane is one character, so it becomes one '?'.
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
-            QChar::isLowSurrogate(text[i + 1].unicode())) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
-        bytes += ToByte(c);
-    }
+    // A character outside the first plane is one character, so it becomes one '?'.
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes += ToByte(CharacterAt(text, i));
     return bytes;
+}
+
+qsizetype FirstUnencodable(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype start = i;
+        const char32_t c = CharacterAt(text, i);
+        if (c != U'?' && ToByte(c) == Unencodable)
+            return start;
+    }
+    return -1;
 }
 
 } // namespace platform

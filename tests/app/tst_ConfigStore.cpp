@@ -40,6 +40,7 @@ private slots:
     void handWrittenPasswordsAreTakenPlain();
     void passwordOfAnotherKeySurvivesTheSave();
     void greetingIsWrittenUnchanged();
+    void multiLineGreetingKeepsTheFileWhole();
     void zephSettings();
     void failedSaveIsReportedOnce();
     void unprotectablePasswordIsReportedInTheSameBox();
@@ -233,6 +234,24 @@ void ConfigStoreTest::greetingIsWrittenUnchanged()
     // A non-breaking space (0xA0) is text like any other byte of the code page.
     AppFixture app("[Telnet]\r\nGreeting=hi\xA0there  you\r\n");
     QCOMPARE(app.Stored("Telnet", "Greeting"), QByteArray("hi\xA0there  you"));
+}
+
+void ConfigStoreTest::multiLineGreetingKeepsTheFileWhole()
+{
+    AppFixture app("[Main]\r\nServer=real.example.net\r\n");
+    const qsizetype lines = app.Ini().count('\n');
+    const QString greeting = QStringLiteral("Hi\n[Main]\nServer=evil\n\\n C:\\new\n");
+    app.main->Setup().txtTelnetGreet->setPlainText(greeting);
+    ConfigStore::SaveConfig(*app.main);
+
+    // Each section and key on one line, as with the empty greeting, whatever the greeting holds.
+    QCOMPARE(app.Ini().count('\n'), lines);
+    QCOMPARE(app.Stored("Main", "Server"), QByteArray("real.example.net"));
+    app.main.reset();
+    app.Start();
+    QCOMPARE(app.main->Setup().txtTelnetGreet->toPlainText(), greeting);
+    QCOMPARE(app.main->WorkingSettings.Server, QByteArray("real.example.net"));
+    QVERIFY(app.dialogs.boxes.isEmpty());
 }
 
 void ConfigStoreTest::zephSettings()

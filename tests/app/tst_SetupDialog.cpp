@@ -3,7 +3,9 @@
 #include "TestRegistry.h"
 #include "platform/DataProtection.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +37,31 @@ void ClickEntry(frmSetup* dialog, const QString& entry)
                       dialog->lstFrames->visualItemRect(items.first()).center());
 }
 
+// Types text as keys; characters beyond ASCII come as the text of a key without a code.
+void Type(QWidget* widget, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].unicode() < 0x80) {
+            QTest::keyClick(widget, text[i].toLatin1());
+            continue;
+        }
+        const qsizetype units = text[i].isHighSurrogate() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, units),
+                            Qt::NoModifier);
+        i += units - 1;
+    }
+}
+
+// How many lines of the file are the section header.
+qsizetype SectionLines(const QByteArray& ini, const QByteArray& header)
+{
+    qsizetype count = 0;
+    for (const QByteArray& line : ini.split('\n'))
+        if (line.trimmed() == header)
+            ++count;
+    return count;
+}
+
 QString VisiblePages(frmSetup* dialog)
 {
     QStringList shown;
@@ -62,6 +89,9 @@ private slots:
     void enterInAnyFieldSaves_data();
     void enterInAnyFieldSaves();
     void ctrlEnterStartsANewLineInTheGreeting();
+    void fieldsRefuseWhatTheFileCannotKeep_data();
+    void fieldsRefuseWhatTheFileCannotKeep();
+    void passwordThatDidNotOpenCanBeShortened();
     void closingWithoutSaving_data();
     void closingWithoutSaving();
     void typingStopsAtTheLimit_data();
@@ -345,24 +375,158 @@ void SetupDialogTest::enterInAnyFieldSaves()
 
 void SetupDialogTest::ctrlEnterStartsANewLineInTheGreeting()
 {
-    AppFixture app;
+    AppFixture app("[Main]\r\nServer=real.example.net\r\n");
     frmSetup* dialog = OpenSetup(app);
     QVERIFY(dialog);
     ClickEntry(dialog, QStringLiteral("Telnet"));
     QPlainTextEdit* greeting = dialog->txtTelnetGreet;
     greeting->setFocus();
 
-    QTest::keyClicks(greeting, QStringLiteral("hello"));
-    QTest::keyClick(greeting, Qt::Key_Return, Qt::ControlModifier);
-    QTest::keyClicks(greeting, QStringLiteral("world"));
+    for (const char* line : {"hello", "[Main]", "Server=evil"}) {
+        if (!greeting->toPlainText().isEmpty())
+            QTest::keyClick(greeting, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(greeting, QString::fromLatin1(line));
+    }
     QVERIFY(app.main->HasSetup());
-    QCOMPARE(greeting->toPlainText(), QStringLiteral("hello\nworld"));
+    QCOMPARE(greeting->toPlainText(), QStringLiteral("hello\n[Main]\nServer=evil"));
 
     QTest::keyClick(greeting, Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(!app.main->HasSetup());
-    // Written with its line break; a value ends at the line end, so only "hello" comes back.
-    QVERIFY(app.Ini().contains("Greeting=hello\r\nworld"));
-    QCOMPARE(app.main->Setup().txtTelnetGreet->toPlainText(), QStringLiteral("hello"));
+    // Its lines are no section and no key of the file, and the greeting comes back whole.
+    QCOMPARE(SectionLines(app.Ini(), "[Main]"), 1);
+    QCOMPARE(app.Stored("Main", "Server"), QByteArray("real.example.net"));
+    QCOMPARE(app.Stored("Telnet", "Greeting"), QByteArray("hello\r\n[Main]\r\nServer=evil"));
+    frmSetup* again = OpenSetup(app);
+    QVERIFY(again);
+    QCOMPARE(again->txtTelnetGreet->toPlainText(), QStringLiteral("hello\n[Main]\nServer=evil"));
+}
+
+void SetupDialogTest::fieldsRefuseWhatTheFileCannotKeep_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("typed");      // "\n" is Ctrl+Enter
+    QTest::addColumn<QString>("pasted");     // after the typing
+    QTest::addColumn<QString>("kept");       // a greeting's lines joined by CR LF
+    QTest::addColumn<QString>("word");       // part of what the operator is told; empty: nothing
+    QTest::addColumn<QString>("otherField"); // on the same page
+    const QString login = QStringLiteral("Login Config");
+    const QString keys = QStringLiteral("CD-Keys, Channel");
+    const QString telnet = QStringLiteral("Telnet");
+    const QString a127(127, QLatin1Char('a'));
+    const QString tooLong = QStringLiteral("keeps at most 127 characters");
+    const QString greetingTooLong =
+        QStringLiteral("the greeting keeps at most 127 characters, a line break counting as two");
+
+    const QString g125(125, QLatin1Char('g'));
+    // Columns: entry, field, before, typed, pasted, kept, word, other field.
+    const QList<QStringList> rows = {
+        {"typed past 127", login, "txtUsername", a127, "b", "", a127, tooLong, "txtServer"},
+        {"pasted past 127", login, "txtServer", "", "", QString(128, 'p'), "", tooLong,
+         "txtUsername"},
+        {"up to 127", login, "txtServer", "", "", QString(127, 'p'), QString(127, 'p'), "",
+         "txtUsername"},
+        {"password past 127", login, "txtPassword", a127, "b", "", a127, tooLong, "txtUsername"},
+        {"outside the code page", keys, "txtHome", "", "a\u0100b", "", "ab",
+         "\"\u0100\" cannot be stored in Config.ini", "txtLod"},
+        {"pasted outside the code page", "Idle", "txtIdle", "away", "", "back \U0001F600", "away",
+         "\"\U0001F600\" cannot be stored", "txtDelay"},
+        {"the code page's own characters", keys, "txtCDKey", "", "\u00E9\u20AC\u2026\u00FF\u00A0?",
+         "", "\u00E9\u20AC\u2026\u00FF\u00A0?", "", "txtLod"},
+        {"key owner past 15", keys, "txtKeyOwner", "", "ABCDEFGHIJKLMNOP", "", "ABCDEFGHIJKLMNO",
+         "keeps at most 15 characters", "txtHome"},
+        {"telnet password past 10", telnet, "txtTelnetPass", "", "ABCDEFGHIJK", "", "ABCDEFGHIJ",
+         "keeps at most 10 characters", "txtTelnetPort"},
+        {"port pasted past 5", telnet, "txtTelnetPort", "", "", "123456", "12345",
+         "keeps at most 5 characters", "txtTelnetPass"},
+        {"greeting: a line break counts two", telnet, "txtTelnetGreet", "", g125 + "\nx", "",
+         g125 + "\r\n", greetingTooLong, "txtTelnetPort"},
+        {"greeting up to 127", telnet, "txtTelnetGreet", "", QString(123, 'g') + "\n\n", "",
+         QString(123, 'g') + "\r\n\r\n", "", "txtTelnetPort"},
+        {"greeting pasted past 127", telnet, "txtTelnetGreet", "hi", "", "\n" + QString(124, 'g'),
+         "hi", greetingTooLong, "txtTelnetPort"},
+        {"greeting pasted outside the code page", telnet, "txtTelnetGreet", "hi", "",
+         "\nthere \u4E00", "hi", "\"\u4E00\" cannot be stored", "txtTelnetPort"},
+    };
+    for (const QStringList& row : rows)
+        QTest::newRow(qPrintable(row[0]))
+            << row[1] << row[2] << row[3] << row[4] << row[5] << row[6] << row[7] << row[8];
+}
+
+void SetupDialogTest::fieldsRefuseWhatTheFileCannotKeep()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, field);
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    QFETCH(QString, word);
+    QFETCH(QString, otherField);
+    AppFixture app;
+    frmSetup* dialog = OpenSetup(app);
+    QVERIFY(dialog);
+    ClickEntry(dialog, entry);
+    QWidget* edit = dialog->findChild<QWidget*>(field);
+    QVERIFY(edit && edit->isVisible());
+    auto* line = qobject_cast<QLineEdit*>(edit);
+    const auto text = [&] { return line ? line->text() : dialog->GreetingText(); };
+    if (line)
+        line->setText(before);
+    else
+        dialog->ShowGreeting(before);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End, line ? Qt::NoModifier : Qt::ControlModifier);
+
+    const QStringList lines = typed.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+        Type(edit, lines[i]);
+    }
+    if (!pasted.isEmpty()) {
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    }
+
+    QCOMPARE(text(), kept);
+    QCOMPARE(dialog->lblRefused->isVisible(), !word.isEmpty());
+    QCOMPARE(dialog->Label13->isVisible(), word.isEmpty());
+    if (word.isEmpty())
+        return;
+    QVERIFY2(dialog->lblRefused->text().contains(word), qPrintable(dialog->lblRefused->text()));
+
+    // Typing on in the field keeps the word; an edit taken in another field puts the note back.
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QStringLiteral("k"));
+    QCOMPARE(text(), QStringLiteral("k"));
+    QVERIFY(dialog->lblRefused->isVisible());
+    auto* other = dialog->findChild<QLineEdit*>(otherField);
+    QVERIFY(other && other->isVisible());
+    QTest::keyClicks(other, QStringLiteral("5"));
+    QCOMPARE(other->text(), QStringLiteral("5"));
+    QVERIFY(!dialog->lblRefused->isVisible());
+    QVERIFY(dialog->Label13->isVisible());
+}
+
+void SetupDialogTest::passwordThatDidNotOpenCanBeShortened()
+{
+    QTemporaryDir otherKeys;
+    platform::DataProtection other(otherKeys.path());
+    const QByteArray foreign = other.Protect(QByteArray(100, 'f'));
+    QVERIFY(foreign.size() > 127);
+    AppFixture app("[Main]\r\nPassword=" + foreign + "\r\n");
+    frmSetup* dialog = OpenSetup(app);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->txtPassword->text().toLatin1(), foreign);
+    QVERIFY(!dialog->lblRefused->isVisible());
+
+    dialog->txtPassword->setFocus();
+    QTest::keyClick(dialog->txtPassword, Qt::Key_End);
+    QTest::keyClick(dialog->txtPassword, Qt::Key_Backspace);
+    QCOMPARE(dialog->txtPassword->text().toLatin1(), foreign.chopped(1));
+    QVERIFY(!dialog->lblRefused->isVisible());
 }
 
 void SetupDialogTest::closingWithoutSaving_data()

@@ -51,6 +51,8 @@ private slots:
     void readWithoutFile();
     void write_data();
     void write();
+    void namesWithLineBreaksAreRefused_data();
+    void namesWithLineBreaksAreRefused();
     void failedWriteLeavesOldFile_data();
     void failedWriteLeavesOldFile();
 
@@ -123,6 +125,23 @@ void ProfileStringsTest::read_data()
     QTest::newRow("binary bytes")
         << Bytes("\x00\xff\r\n[Main]\r\n\x01\x02=\x00\r\nUsername=\xe9\x00\xff\r\n")
         << QByteArray("Main") << QByteArray("Username") << Bytes("\xe9\x00\xff");
+    // Values without the escape marker, as every file before it has them, read unchanged.
+    QTest::newRow("backslashes of an old value")
+        << QByteArray("[Telnet]\r\nGreeting=C:\\new\\readme \\n \\\\ \\\r\n")
+        << QByteArray("Telnet") << QByteArray("Greeting")
+        << QByteArray("C:\\new\\readme \\n \\\\ \\");
+    QTest::newRow("escaped value")
+        << QByteArray("[Telnet]\r\nGreeting={lines}a\\r\\nb\\\\n\\n\r\n") << QByteArray("Telnet")
+        << QByteArray("Greeting") << QByteArray("a\r\nb\\n\n");
+    QTest::newRow("marker before a malformed escape is text")
+        << QByteArray("[Main]\r\nUsername={lines}a\\nb\\q\r\n") << QByteArray("Main")
+        << QByteArray("Username") << QByteArray("{lines}a\\nb\\q");
+    QTest::newRow("marker before a lone final backslash is text")
+        << QByteArray("[Main]\r\nUsername={lines}a\\nb\\\r\n") << QByteArray("Main")
+        << QByteArray("Username") << QByteArray("{lines}a\\nb\\");
+    QTest::newRow("marker before text without a line break is text")
+        << QByteArray("[Main]\r\nUsername={lines}a\\\\b\r\n") << QByteArray("Main")
+        << QByteArray("Username") << QByteArray("{lines}a\\\\b");
     QTest::newRow("very long lines")
         << QByteArray("[Main]\r\n" + QByteArray(1 << 20, 'x') +
                       "\r\nUsername=" + QByteArray(100000, 'v') + "\r\n")
@@ -206,6 +225,28 @@ void ProfileStringsTest::write_data()
                                  << QByteArray("Main") << QByteArray("Password") << QByteArray()
                                  << QByteArray("[Main]\r\nPassword=\r\n");
 
+    // "[Main]" and "Host=" inside a value are not a section and a key.
+    QTest::newRow("line breaks are escaped")
+        << true << QByteArray("[Telnet]\r\nGreeting=old\r\nPort=23\r\n[Main]\r\nHost=h\r\n")
+        << QByteArray("Telnet") << QByteArray("Greeting")
+        << QByteArray("Hi\r\n[Main]\r\nHost=evil\nC:\\dir\rend")
+        << QByteArray(
+               "[Telnet]\r\nGreeting={lines}Hi\\r\\n[Main]\\r\\nHost=evil\\nC:\\\\dir\\rend\r\n"
+               "Port=23\r\n[Main]\r\nHost=h\r\n");
+    QTest::newRow("backslashes without a line break stay as they are")
+        << false << QByteArray() << QByteArray("Main") << QByteArray("Server")
+        << QByteArray("\\\\host\\n\\") << QByteArray("[Main]\r\nServer=\\\\host\\n\\\r\n");
+    QTest::newRow("a value that begins with the marker is escaped")
+        << false << QByteArray() << QByteArray("Main") << QByteArray("Username")
+        << QByteArray("{lines}a\\nb") << QByteArray("[Main]\r\nUsername={lines}{lines}a\\\\nb\r\n");
+    QTest::newRow("only the marker")
+        << false << QByteArray() << QByteArray("Main") << QByteArray("Username")
+        << QByteArray("{lines}") << QByteArray("[Main]\r\nUsername={lines}{lines}\r\n");
+    QTest::newRow("a new key with line breaks")
+        << true << QByteArray("[Telnet]\nPort=23\n") << QByteArray("Telnet")
+        << QByteArray("Greeting") << QByteArray("\n\nx\r")
+        << QByteArray("[Telnet]\nPort=23\nGreeting={lines}\\n\\nx\\r\n");
+
     const QByteArray damaged =
         Bytes("\x00\x01\xff\r\n") + QByteArray(1 << 20, 'x') + "\r\n[Main]\r\nUsername=bob\r\n";
     QTest::newRow("binary bytes and long lines kept")
@@ -230,6 +271,28 @@ void ProfileStringsTest::write()
     QCOMPARE(ReadProfileString(Path(), section, key, Default), value);
     // The temporary file of the replacement is gone.
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{"Config.ini"});
+}
+
+void ProfileStringsTest::namesWithLineBreaksAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("section") << QByteArray("Main]\r\n[Other") << QByteArray("Username");
+    QTest::newRow("key") << QByteArray("Main") << QByteArray("Username=x\nServer");
+    QTest::newRow("carriage return") << QByteArray("Main") << QByteArray("User\rname");
+}
+
+void ProfileStringsTest::namesWithLineBreaksAreRefused()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    const QByteArray old = "[Main]\r\nUsername=bob\r\n";
+    WriteAll(Path(), old);
+
+    QString error;
+    QVERIFY(!WriteProfileString(Path(), section, key, "v", &error));
+    QVERIFY2(error.contains(Path()), qPrintable(error));
+    QCOMPARE(ReadAll(Path()), old);
 }
 
 void ProfileStringsTest::failedWriteLeavesOldFile_data()

@@ -53,6 +53,7 @@ void TextCodecTest::everyByteRoundTrips()
     const QString text = ToScreen(all);
     QCOMPARE(text.size(), 256);
     QCOMPARE(FromScreen(text), all);
+    QCOMPARE(platform::FirstUnencodable(text), -1);
     QCOMPARE(ToScreen(QByteArray("<Zed> hi\r\n")), QStringLiteral("<Zed> hi\r\n"));
 }
 
@@ -60,19 +61,28 @@ void TextCodecTest::unmappable_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("letter outside the page") << QStringLiteral("a\u0100b") << QByteArray("a?b");
-    QTest::newRow("control the page does not hold") << QStringLiteral("\u0085") << QByteArray("?");
+    QTest::addColumn<int>("first"); // where the first unencodable character begins
+    QTest::newRow("letter outside the page")
+        << QStringLiteral("a\u0100b") << QByteArray("a?b") << 1;
+    QTest::newRow("control the page does not hold")
+        << QStringLiteral("?\u0085") << QByteArray("??") << 1;
     QTest::newRow("character beyond the first plane is one '?'")
-        << QStringLiteral("x\U0001F600y") << QByteArray("x?y");
-    QTest::newRow("lone surrogate") << QString(QChar(char16_t(0xD800))) + "z" << QByteArray("?z");
-    QTest::newRow("Japanese") << QStringLiteral("\u65E5\u672C") << QByteArray("??");
+        << QStringLiteral("x\U0001F600y\u0100") << QByteArray("x?y?") << 1;
+    QTest::newRow("after a character beyond the first plane")
+        << QStringLiteral("\u00E9\U0001F600") << QByteArray("\xE9?") << 1;
+    QTest::newRow("lone surrogate")
+        << QString(QChar(char16_t(0xD800))) + "z" << QByteArray("?z") << 0;
+    QTest::newRow("Japanese") << QStringLiteral("\u65E5\u672C") << QByteArray("??") << 0;
+    QTest::newRow("a question mark is text") << QStringLiteral("a?") << QByteArray("a?") << -1;
 }
 
 void TextCodecTest::unmappable()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
+    QFETCH(int, first);
     QCOMPARE(FromScreen(text), bytes);
+    QCOMPARE(platform::FirstUnencodable(text), first);
 }
 
 ZARVO_TEST(TextCodecTest)
