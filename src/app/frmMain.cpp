@@ -181,7 +181,8 @@ void frmMain::BuildMenus()
             &frmMain::mnuSetup_Click);
 
     QMenu* games = addMenu(bar->addMenu(QStringLiteral("&Games")), "mnuGames");
-    addItem(games, "mnuCreateGame", "&Create a Game");
+    connect(addItem(games, "mnuCreateGame", "&Create a Game"), &QAction::triggered, this,
+            &frmMain::mnuCreateGame_Click);
     connect(addItem(games, "mnuChannelList", "C&hannel List"), &QAction::triggered, this,
             &frmMain::mnuChannelList_Click);
 

@@ -32,6 +32,10 @@ class frmRealm;
 class frmCharacters;
 class frmProfile;
 class frmChannels;
+class frmCreateGame;
+class frmSC;
+class frmWar3;
+class frmW3Invited;
 class Roster;
 namespace platform {
 class DataProtection;
@@ -140,6 +144,24 @@ public:
     Roster* roster = nullptr; // the model behind Users (chat/Roster.h)
     QMenu* mnuUsers = nullptr;
 
+    // --- game dialogs: each exists at most once and is made on first use ----------------
+    frmCreateGame& CreateGameDialog();
+    frmSC& StarcraftDialog();
+    frmWar3& War3Dialog(); // making it sends its file request
+    frmW3Invited& InvitedDialog();
+    // The dialog when it exists, else null; nothing is made.
+    frmCreateGame* CreateGameDialogIfAny() const;
+    frmSC* StarcraftDialogIfAny() const;
+    frmWar3* War3DialogIfAny() const;
+    frmW3Invited* InvitedDialogIfAny() const;
+    // Called by a game dialog as it closes, so the next use makes it again.
+    void ReleaseGameDialog(QWidget* dialog);
+    // Destroys every game dialog at once (a fresh start for the fuzzer).
+    void DestroyGameDialogs();
+    // Shows a non-modal window of ours and brings it to the front.
+    void ShowDialog(QWidget& dialog);
+    void mnuCreateGame_Click();
+
     // Menu commands, also callable directly by tests.
     void mnuConnect_Click();
     void mnuDisconnect_Click();
@@ -239,6 +261,10 @@ private:
     bool loggedOn_ = false;
     QPointer<frmProfile> profile_;
     QPointer<frmChannels> channels_;
+    QPointer<frmCreateGame> createGame_;
+    QPointer<frmSC> starcraft_;
+    QPointer<frmWar3> war3_;
+    QPointer<frmW3Invited> invited_;
     QSystemTrayIcon* tray_ = nullptr;
     bool shuttingDown_ = false;
 };

@@ -3,6 +3,7 @@
 
 #include "app/Colours.h"
 #include "app/frmMain.h"
+#include "bnet/Games.h"
 #include "bnet/Logon.h"
 #include "bnet/MessageIds.h"
 #include "bnet/RealmLogon.h"
@@ -97,13 +98,15 @@ void HandleBnetMessage(frmMain& main, const QByteArray& message)
         main.ParseChatEvent(message);
         break;
     case bnetid::GameCreated:
-        main.WriteChat("Now sitting in game lobby.", colour::PureBlue);
-        LeaveChatForGame(main);
+        HandleGameCreated(main, message);
         break;
     case bnetid::Ping:
         break;
     case bnetid::ProfileRead:
         HandleProfileReply(main, message);
+        break;
+    case bnetid::FileInfo:
+        HandleFileInfo(main);
         break;
     case bnetid::RealmList:
         HandleRealmList(main, message);
@@ -131,6 +134,15 @@ void HandleBnetMessage(frmMain& main, const QByteArray& message)
         break;
     case bnetid::W3LogonProof:
         HandleLogonProofReply(main, message);
+        break;
+    case bnetid::InvitableUsers:
+        HandleInvitableUsers(main, message);
+        break;
+    case bnetid::ArrangedTeam:
+        HandleArrangedTeam(main);
+        break;
+    case bnetid::ArrangedInvitation:
+        HandleInvitation(main, message);
         break;
     default:
         break;

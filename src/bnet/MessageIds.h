@@ -17,8 +17,10 @@ constexpr quint8 ChatEvent = 0x0F;
 constexpr quint8 LeaveChat = 0x10;
 constexpr quint8 BnetNotice = 0x14;
 constexpr quint8 GameCreated = 0x1C;
+constexpr quint8 GameJoin = 0x22;
 constexpr quint8 AccountCreate = 0x2A;
 constexpr quint8 EmptyRequest = 0x2D;
+constexpr quint8 FileInfo = 0x33;
 constexpr quint8 RealmList = 0x34;
 constexpr quint8 PasswordLogon = 0x3A;
 constexpr quint8 AccountCreateResult = 0x3D;
@@ -28,6 +30,9 @@ constexpr quint8 AuthCheck = 0x51;
 constexpr quint8 W3AccountCreate = 0x52;
 constexpr quint8 W3AccountLogon = 0x53;
 constexpr quint8 W3LogonProof = 0x54;
+constexpr quint8 InvitableUsers = 0x60;
+constexpr quint8 ArrangedTeam = 0x61;
+constexpr quint8 ArrangedInvitation = 0x63;
 } // namespace bnetid
 
 namespace zephid {

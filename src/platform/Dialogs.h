@@ -29,7 +29,7 @@ private:
     QWidget* parent_;
 };
 
-// Records every box instead of showing it; OpenFile returns NextFile.
+// Records every box and file dialog instead of showing it; OpenFile returns NextFile.
 class RecordingDialogs : public Dialogs {
 public:
     struct Box {
@@ -41,9 +41,18 @@ public:
     {
         boxes.push_back({text, title, icon});
     }
-    QString OpenFile(const QString&, const QString&) override { return NextFile; }
+    QString OpenFile(const QString& title, const QString& filter) override
+    {
+        opens.push_back({title, filter});
+        return NextFile;
+    }
 
+    struct Open {
+        QString title;
+        QString filter;
+    };
     QList<Box> boxes;
+    QList<Open> opens;
     QString NextFile;
 };
 

@@ -437,7 +437,7 @@ private slots:
         QVERIFY(rig.bnet.ExpectSilence(200));
         QCOMPARE(rig.Lines().size(), before);
 
-        rig.bnet.Send(BnetFrame(0x1C, Dword(1)));
+        rig.bnet.Send(BnetFrame(0x1C, Dword(0)));
         QCOMPARE(rig.bnet.TakeBnetFrame(), Hex("ff100400"));
         QTRY_VERIFY(rig.HasLine("Leaving chat while in game lobby."));
         QCOMPARE(rig.ColourOf("Now sitting in game lobby."), colour::PureBlue);

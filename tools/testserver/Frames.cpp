@@ -153,6 +153,40 @@ QByteArray MessageOfTheDay(const QByteArray& text)
     return RealmFrame(realm::MessageOfTheDay, QByteArray(1, '\0') + Nt(text));
 }
 
+QByteArray GameCreatedReply(quint32 status)
+{
+    return BnetFrame(bnet::GameCreate, Dword(status));
+}
+
+QByteArray FileInfoReply(const QByteArray& fileName)
+{
+    return BnetFrame(bnet::FileInfo,
+                     Dword(0x1C) + Dword(0) + Dword(0xD53E8000) + Dword(0x01C9A1E5) + Nt(fileName));
+}
+
+QByteArray InvitableUsersReply(const QList<QByteArray>& names)
+{
+    QByteArray body(1, char(quint8(names.size())));
+    for (const QByteArray& name : names)
+        body += Nt(name);
+    return BnetFrame(bnet::InvitableUsers, body);
+}
+
+QByteArray ArrangedTeamAnswer(quint32 status)
+{
+    return BnetFrame(bnet::ArrangedTeam, Dword(status));
+}
+
+QByteArray ArrangedInvitationFrame(const QByteArray& hostBytes, quint16 port,
+                                   const QList<QByteArray>& names)
+{
+    QByteArray body = Dword(0x0203E460) + Dword(1) + hostBytes.left(4) + Word(port);
+    body += char(quint8(names.size()));
+    for (const QByteArray& name : names)
+        body += Nt(name);
+    return BnetFrame(bnet::ArrangedInvitation, body);
+}
+
 QByteArray ZephChallenge(quint32 challenge)
 {
     return ZephFrame(zeph::Challenge, Dword(challenge));

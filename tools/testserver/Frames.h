@@ -27,11 +27,14 @@ constexpr quint8 ChatLine = 0x0E;
 constexpr quint8 ChatEvent = 0x0F;
 constexpr quint8 LeaveChat = 0x10;
 constexpr quint8 BnetNotice = 0x14;
+constexpr quint8 GameCreate = 0x1C;
+constexpr quint8 GameJoin = 0x22;
 constexpr quint8 Ping = 0x25;
 constexpr quint8 ProfileRead = 0x26;
 constexpr quint8 ProfileWrite = 0x27;
 constexpr quint8 AccountCreate = 0x2A;
 constexpr quint8 EmptyRequest = 0x2D;
+constexpr quint8 FileInfo = 0x33;
 constexpr quint8 RealmList = 0x34;
 constexpr quint8 PasswordLogon = 0x3A;
 constexpr quint8 AccountCreateResult = 0x3D;
@@ -41,6 +44,9 @@ constexpr quint8 AuthCheck = 0x51;
 constexpr quint8 W3AccountCreate = 0x52;
 constexpr quint8 W3AccountLogon = 0x53;
 constexpr quint8 W3LogonProof = 0x54;
+constexpr quint8 InvitableUsers = 0x60;
+constexpr quint8 ArrangedTeam = 0x61;
+constexpr quint8 ArrangedInvitation = 0x63;
 constexpr quint8 ProtocolByte = 0x01; // the single unframed byte that opens the stream
 } // namespace bnet
 
@@ -119,6 +125,17 @@ QByteArray ProfileReadReply(quint32 accounts, quint32 keys, quint32 requestNumbe
 QByteArray ChatEventFrame(quint32 kind, quint32 flags, const QByteArray& name,
                           const QByteArray& text = {}, quint32 ping = 0);
 QByteArray PingFrame(quint32 cookie);
+// 0x1C: DWORD status, 0 when the game was created.
+QByteArray GameCreatedReply(quint32 status);
+// 0x33: request id, unknown DWORD, file time, file name.
+QByteArray FileInfoReply(const QByteArray& fileName);
+// 0x60: a count byte, then the names.
+QByteArray InvitableUsersReply(const QList<QByteArray>& names);
+// 0x61: DWORD status.
+QByteArray ArrangedTeamAnswer(quint32 status = 0);
+// 0x63: cookie, inviter's id, host address (first byte first), port, count byte, names.
+QByteArray ArrangedInvitationFrame(const QByteArray& hostBytes, quint16 port,
+                                   const QList<QByteArray>& names);
 
 // 0x34: a DWORD, the realm count, then per realm seven DWORDs, its name and its description.
 struct RealmEntry {

@@ -1,0 +1,36 @@
+// The arranged-team invitation dialog: who invited the client, and Accept.
+#pragma once
+
+#include "bnet/GameMessages.h"
+
+#include <QByteArray>
+#include <QWidget>
+
+class QListWidget;
+class QPushButton;
+class frmMain;
+
+class frmW3Invited : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmW3Invited(frmMain& main);
+
+    // Appends the inviting names below those of earlier invitations and keeps the host.
+    void AddInvitation(const modBnet::ArrangedInvitation& invitation);
+
+    void cmdAccept_Click();
+
+    QListWidget* List1 = nullptr;
+    QPushButton* cmdAccept = nullptr;
+    QPushButton* cmdDecline = nullptr;
+
+    // The last invitation's game host; nothing reads them yet.
+    QByteArray HostAddress;
+    quint16 HostPort = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    frmMain& main_;
+};
