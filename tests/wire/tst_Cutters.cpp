@@ -154,6 +154,8 @@ void tst_Cutters::LengthFirstArrivals_data()
         << QByteArrayList{Hex("02000e") + a} << QByteArrayList{} << 0 << true;
     QTest::newRow("good reply, then length 0")
         << QByteArrayList{b + Hex("000000")} << QByteArrayList{b} << 0 << true;
+    QTest::newRow("length 1 judged once its header is whole")
+        << QByteArrayList{Hex("0100"), Hex("0e") + a} << QByteArrayList{} << 0 << true;
 }
 
 void tst_Cutters::LengthFirstArrivals()

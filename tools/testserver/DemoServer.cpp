@@ -244,7 +244,7 @@ void DemoServer::OnBnetData(BnetSession* session)
         // length, a Battle.net frame with 0xFF.
         if (session->buffer.size() < 2)
             return;
-        if (quint8(session->buffer[1]) != 0xFF) {
+        if (wire::ByteReader(session->buffer).Byte(1) != 0xFF) {
             HandOverToRealm(session);
             return;
         }
