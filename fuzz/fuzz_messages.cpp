@@ -4,9 +4,14 @@
 // Input: one byte choosing the product, then records of one route byte (even: Battle.net, odd:
 // ZEPH) followed by a message as it stands on the wire. The record's own length field says how
 // many bytes it takes; the header is then made whole (0xFF, the real length), as the cutter
-// would hand it on.
+// would hand it on. A route byte of 0xF0 or more is an operator's action on the profile and
+// channel-list dialogs instead (its low four bits choose which), with no message after it.
 #include "app/frmMain.h"
 #include "bnet/Dispatcher.h"
+#include "bnet/frmChannels.h"
+#include "bnet/frmProfile.h"
+#include "chat/Roster.h"
+#include "chat/RosterView.h"
 #include "logon_service/wmodZEPH.h"
 #include "platform/Dialogs.h"
 #include "platform/ProfileStrings.h"
@@ -16,7 +21,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QNetworkProxy>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -35,6 +42,7 @@ constexpr std::array<const char*, 8> Products = {"RATS", "PXES", "RTSJ", "NB2W",
                                                  "VD2D", "PX2D", "3RAW", "TAHC"};
 // Enough inputs to grow the chat log a little, few enough to keep its memory small.
 constexpr int InputsPerChatLog = 64;
+constexpr quint32 FixedTick = 258;
 
 struct Harness {
     QTemporaryDir config;
@@ -56,6 +64,9 @@ struct Harness {
         options.configDir = config.path();
         options.dialogs = &dialogs;
         options.zephHostOverride = NowhereHost;
+        // A fixed tick count: a profile reply in the input can answer the request the input
+        // made, and a finding replays the same.
+        options.tick = [] { return FixedTick; };
         options.quit = [] {};
         main = std::make_unique<frmMain>(options);
     }
@@ -122,6 +133,12 @@ void StartInput(Harness& h, const char* product)
     if (main.HasCharacters())
         main.Characters().close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The profile and channel-list dialogs go as well, and the name last asked for with them.
+    if (frmProfile* profile = main.ProfileDialog())
+        profile->CloseAndDestroy();
+    if (frmChannels* channels = main.ChannelListDialog())
+        channels->CloseAndDestroy();
+    main.ProfileUserName.clear();
     main.LogonState = LogonStateData();
     main.ClearUsers();
     main.CurrentChannel.clear();
@@ -129,6 +146,82 @@ void StartInput(Harness& h, const char* product)
     h.dialogs.boxes.clear();
     if (++h.inputs % InputsPerChatLog == 0)
         main.ClearChat();
+}
+
+[[noreturn]] void Broken(const char* invariant)
+{
+    std::fputs(invariant, stderr);
+    std::fputc('\n', stderr);
+    std::abort();
+}
+
+// What the operator can do with the profile and channel-list dialogs.
+void DialogAction(frmMain& main, quint8 action)
+{
+    const auto selectFirst = [](QAbstractItemView* view) {
+        if (view->model()->rowCount() > 0)
+            view->setCurrentIndex(view->model()->index(0, 0));
+    };
+    frmProfile* profile = main.ProfileDialog();
+    frmChannels* channels = main.ChannelListDialog();
+    switch (action & 0x0F) {
+    case 0:
+        selectFirst(main.Users);
+        main.mnuProfile_Click();
+        break;
+    case 1:
+        if (profile) {
+            profile->txtDescription->setPlainText(QStringLiteral("typed\nhere"));
+            profile->cmdSet_Click();
+            // No socket is ever connected here, so the write never goes out: the dialog and
+            // the typed text must stay.
+            if (main.ProfileDialog() != profile ||
+                profile->txtDescription->toPlainText() != QLatin1String("typed\nhere"))
+                Broken("a profile write that did not go out closed the dialog or lost its text");
+        }
+        break;
+    case 2:
+        if (profile)
+            profile->cmdCancel_Click();
+        break;
+    case 3:
+        if (profile)
+            profile->cmdAge_Click();
+        break;
+    case 4:
+        main.mnuChannelList_Click();
+        break;
+    case 5:
+        if (channels) {
+            selectFirst(channels->Channels);
+            channels->Channels_Click();
+        }
+        break;
+    case 6:
+        if (channels) {
+            selectFirst(channels->Channels);
+            channels->Channels_DblClick();
+        }
+        break;
+    case 7:
+        if (channels)
+            channels->cmdJoin_Click();
+        break;
+    default:
+        break;
+    }
+}
+
+// The channel list keeps every name but the two pieces after the last two zero bytes.
+void CheckChannelList(frmMain& main, const QByteArray& message)
+{
+    if (quint8(message[1]) != 0x0B)
+        return;
+    const QByteArray body = message.mid(4);
+    const qsizetype names = body.isEmpty() ? 0 : qMax<qsizetype>(0, body.count('\0') - 1);
+    const frmChannels* channels = main.ChannelListDialog();
+    if (!channels || channels->Channels->topLevelItemCount() != names)
+        Broken("a channel list did not leave its names in the dialog");
 }
 
 } // namespace
@@ -157,7 +250,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StartInput(h, Products[in.Take(1)[0] % Products.size()]);
 
     while (in.size > 0) {
-        const bool toZEPH = in.Take(1)[0] & 1;
+        const quint8 route = quint8(in.Take(1)[0]);
+        if (route >= 0xF0) {
+            DialogAction(*h.main, route);
+            continue;
+        }
+        const bool toZEPH = route & 1;
         if (toZEPH) {
             const QByteArray message = NextMessage(in, 3, 0);
             if (message.isEmpty())
@@ -169,6 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             message[0] = char(0xFF);
             modBnet::HandleBnetMessage(*h.main, message);
+            CheckChannelList(*h.main, message);
             // A realm list under a Diablo II product always leaves a chooser with realms in it.
             const QByteArray& p = h.main->WorkingSettings.Product;
             if (quint8(message[1]) == 0x34 && (p == "VD2D" || p == "PX2D") &&
