@@ -6,6 +6,7 @@
 
 #include "telnet/TelnetConsole.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -47,29 +48,36 @@ public:
     }
 
     // The chat lines (message 0x0E texts) the peer received, once count of them are there.
-    QList<QByteArray> WaitForSaid(int count, int timeoutMs = Wait)
+    // The chat lines (message 0x0E texts) the peer received, once count of them are there.
+    // Waits on events rather than polling, so a fast flood is not slowed down by the wait.
+    QList<QByteArray> WaitForSaid(int count, int timeoutMs = Wait,
+                                  const std::function<void()>& watch = {})
     {
-        static_cast<void>(QTest::qWaitFor(
-            [&] {
-                bnetBytes += bnetPeer->readAll();
-                return Said().size() >= count;
-            },
-            timeoutMs));
-        return Said();
-    }
-    QList<QByteArray> Said() const
-    {
-        QList<QByteArray> lines;
-        // The logon's unframed protocol byte comes first.
-        for (qsizetype at = bnetBytes.startsWith('\x01') ? 1 : 0; at + 4 <= bnetBytes.size();) {
-            const int length = quint8(bnetBytes[at + 2]) | (quint8(bnetBytes[at + 3]) << 8);
-            if (length < 5 || at + length > bnetBytes.size())
-                break;
-            if (bnetBytes[at + 1] == 0x0E)
-                lines.append(bnetBytes.mid(at + 4, length - 5));
-            at += length;
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            if (watch)
+                watch();
+            ReadBnet();
+            if (said.size() >= count || clock.elapsed() >= timeoutMs)
+                return said;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
-        return lines;
+    }
+    void ReadBnet()
+    {
+        bnetBytes += bnetPeer->readAll();
+        // The logon's unframed protocol byte comes first.
+        if (parsed == 0 && bnetBytes.startsWith('\x01'))
+            parsed = 1;
+        while (parsed + 4 <= bnetBytes.size()) {
+            const int length = quint8(bnetBytes[parsed + 2]) | (quint8(bnetBytes[parsed + 3]) << 8);
+            if (length < 5 || parsed + length > bnetBytes.size())
+                break;
+            if (bnetBytes[parsed + 1] == 0x0E)
+                said.append(bnetBytes.mid(parsed + 4, length - 5));
+            parsed += length;
+        }
     }
 
     bool Listening() { return main().sckTelnet.State() == 2; }
@@ -95,6 +103,8 @@ public:
     QTcpServer bnetServer;
     QTcpSocket* bnetPeer = nullptr;
     QByteArray bnetBytes;
+    qsizetype parsed = 0;
+    QList<QByteArray> said;
 };
 
 } // namespace
@@ -331,23 +341,17 @@ private slots:
         QVERIFY(rig.LogOn(client));
 
         // Far more than the queue holds, in one go.
-        const int total = 400;
+        const int total = 2000;
         QByteArray flood;
         for (int i = 0; i < total; ++i)
             flood += QByteArray::number(i) + ' ' + QByteArray(600, 'x') + "\r\n";
         client.Write(flood);
         qsizetype mostHeld = 0;
         qsizetype mostQueued = 0;
-        const bool allSaid = QTest::qWaitFor(
-            [&] {
-                mostHeld = qMax(mostHeld, rig.console().Session().HeldBytes());
-                mostQueued = qMax(mostQueued, rig.console().Queued());
-                rig.bnetBytes += rig.bnetPeer->readAll();
-                return rig.Said().size() >= total;
-            },
-            20000);
-        QVERIFY(allSaid);
-        const QList<QByteArray> said = rig.Said();
+        const QList<QByteArray> said = rig.WaitForSaid(total, 30000, [&] {
+            mostHeld = qMax(mostHeld, rig.console().Session().HeldBytes());
+            mostQueued = qMax(mostQueued, rig.console().Queued());
+        });
         QCOMPARE(said.size(), total);
         for (int i = 0; i < total; ++i)
             QCOMPARE(said[i],
