@@ -53,8 +53,10 @@ struct Harness {
         main = std::make_unique<frmMain>(options);
         realmServer.listen(QHostAddress::LocalHost);
         QObject::connect(&realmServer, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* peer = realmServer.nextPendingConnection())
+            while (QTcpSocket* peer = realmServer.nextPendingConnection()) {
                 QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer] { peer->readAll(); });
+                QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+            }
         });
     }
 
@@ -67,7 +69,7 @@ struct Harness {
         main->sckRealm.Connect(QStringLiteral("127.0.0.1"), realmServer.serverPort());
         QDeadlineTimer deadline(5000);
         while (main->sckRealm.State() != platform::Socket::sckConnected && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         Require(main->sckRealm.State() == platform::Socket::sckConnected,
                 "the realm socket connects to the local stand-in");
     }
