@@ -10,6 +10,7 @@
 #include "bnet/Dispatcher.h"
 #include "bnet/frmChannels.h"
 #include "bnet/frmProfile.h"
+#include "bnet/frmWar3.h"
 #include "chat/Roster.h"
 #include "chat/RosterView.h"
 #include "logon_service/wmodZEPH.h"
@@ -132,6 +133,8 @@ void StartInput(Harness& h, const char* product)
     main.UnloadRealmChooser();
     if (main.HasCharacters())
         main.Characters().close();
+    // And the game dialogs, so invitations and invite lists never pile up across inputs.
+    main.DestroyGameDialogs();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The profile and channel-list dialogs go as well, and the name last asked for with them.
     if (frmProfile* profile = main.ProfileDialog())
@@ -273,6 +276,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (quint8(message[1]) == 0x34 && (p == "VD2D" || p == "PX2D") &&
                 (!h.main->RealmChooser() || h.main->RealmChooser()->Items().isEmpty())) {
                 std::fputs("a realm list left no realm to choose\n", stderr);
+                std::abort();
+            }
+            // An invite list never holds more names than its count byte announced.
+            if (quint8(message[1]) == 0x60 &&
+                (!h.main->War3DialogIfAny() ||
+                 h.main->War3DialogIfAny()->InviteUsers->topLevelItemCount() >
+                     (message.size() > 4 ? quint8(message[4]) : 0))) {
+                std::fputs("an invite list holds more names than announced\n", stderr);
                 std::abort();
             }
         }
