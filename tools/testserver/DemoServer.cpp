@@ -395,9 +395,61 @@ void DemoServer::HandleBnet(BnetSession* session, const QByteArray& message)
         if (!session->uniqueName.isEmpty())
             WriteProfile(session, message);
         break;
+    case bnet::GameCreate: // every game is created; the client then leaves chat with 0x10
+        if (!session->uniqueName.isEmpty())
+            out->write(GameCreatedReply(0));
+        break;
+    case bnet::FileInfo:
+        if (!session->uniqueName.isEmpty())
+            out->write(FileInfoReply(in.NtString(12)));
+        break;
+    case bnet::InvitableUsers:
+        if (!session->uniqueName.isEmpty())
+            out->write(InvitableUsersReply(InvitableUsers(session)));
+        break;
+    case bnet::ArrangedTeam:
+        if (!session->uniqueName.isEmpty())
+            ArrangeTeam(session, message);
+        break;
     default:
         break;
     }
+}
+
+// Everyone else in the session's channel, simulated or not; a count byte holds 255 at most.
+QList<QByteArray> DemoServer::InvitableUsers(const BnetSession* session) const
+{
+    QList<QByteArray> names;
+    const Channel* channel = session->channel;
+    if (!channel)
+        return names;
+    for (const BnetSession* member : channel->members)
+        if (member != session)
+            names.append(member->uniqueName);
+    for (int i = 0; i < CrowdSize; ++i)
+        if (channel->present[i])
+            names.append(Crowd[i].name);
+    return names.mid(0, 255);
+}
+
+// The invited team is formed at once: the answer takes the inviter out of the channel, and
+// the team then invites the inviter to its game here, so both dialogs can be tried alone.
+void DemoServer::ArrangeTeam(BnetSession* session, const QByteArray& message)
+{
+    const wire::ByteReader in(message);
+    QList<QByteArray> team;
+    qsizetype at = 17;
+    for (int i = 0; i < in.Byte(16) && at < in.Size(); ++i) {
+        team.append(in.NtString(at));
+        at += team.last().size() + 1;
+    }
+    QTcpSocket* out = session->socket;
+    out->write(ArrangedTeamAnswer(0));
+    LeaveChannel(session);
+    if (team.isEmpty())
+        return;
+    out->write(ArrangedInvitationFrame(Dword(qToBigEndian(out->localAddress().toIPv4Address())),
+                                       BnetPort, team));
 }
 
 QByteArray DemoServer::MakeUniqueName(const QByteArray& wanted) const

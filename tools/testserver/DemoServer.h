@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QString>
@@ -56,6 +57,8 @@ private:
     void DropZeph(ZephSession* session);
     void DropBnet(BnetSession* session);
     void HandOverToRealm(BnetSession* session);
+    QList<QByteArray> InvitableUsers(const BnetSession* session) const;
+    void ArrangeTeam(BnetSession* session, const QByteArray& message);
 
     QByteArray MakeUniqueName(const QByteArray& wanted) const;
     void JoinChannel(BnetSession* session, const QByteArray& name);
