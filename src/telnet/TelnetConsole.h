@@ -46,7 +46,7 @@ public:
     // The pause before the next listen after a rejection.
     int NextPauseMs() const { return pauseMs_ > 0 ? pauseMs_ : timing.firstPauseMs; }
     bool AwaitingPassword() const { return session_.AwaitingPassword(); }
-    // Lines waiting to be said and the bytes held for the client.
+    // Lines waiting to be said.
     qsizetype Queued() const { return session_.Queued(); }
     const TelnetSession& Session() const { return session_; }
     bool RelistenPending() const { return relisten_.isActive(); }
