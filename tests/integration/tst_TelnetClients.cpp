@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "telnet/TelnetConsole.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -159,6 +160,9 @@ private slots:
         QCOMPARE(rig.bnet.TakeBnetFrame(), Said("hello"));
         QVERIFY(rig.console.TypeKeys("/join Lobby\r\n", rig.Telnet()));
         QCOMPARE(rig.bnet.TakeBnetFrame(), Said("/join Lobby"));
+        rig.main->txtSend->setEditText(QStringLiteral("from the operator"));
+        QVERIFY(rig.main->txtSend_KeyPress(13));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), BnetFrame(bnet::ChatLine, Nt("from the operator")));
         // Neither its own lines nor the operator's come back to the console.
         QVERIFY(rig.console.ExpectSilence(100));
         QVERIFY(rig.bnet.ExpectSilence(50));
