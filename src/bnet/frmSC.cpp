@@ -7,6 +7,7 @@
 #include "bnet/Games.h"
 #include "platform/TextCodec.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
@@ -18,15 +19,17 @@
 
 namespace {
 
-constexpr int LabelWidth = 60;
+constexpr int LabelWidth = 70;
 constexpr int RowHeight = 22;
 
 // Text boxes and lists are drawn white on black.
 void MakeDark(QWidget* widget)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Base, Qt::black);
-    palette.setColor(QPalette::Text, Qt::white);
+    for (auto role : {QPalette::Base, QPalette::Button})
+        palette.setColor(role, Qt::black);
+    for (auto role : {QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, Qt::white);
     widget->setPalette(palette);
 }
 
@@ -56,6 +59,7 @@ QComboBox* DropDown(QWidget* frame, const char* name, const QRect& where,
     list->addItems(entries);
     list->setCurrentIndex(-1);
     MakeDark(list);
+    MakeDark(list->view()); // the drop-down part is a window of its own
     return list;
 }
 
@@ -73,11 +77,11 @@ frmSC::frmSC(frmMain& main) : QWidget(&main, Qt::Dialog), main_(main)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(520, 250);
+    setFixedSize(530, 250);
 
     fraCreate = new QGroupBox(QStringLiteral("Create Game"), this);
     fraCreate->setObjectName(QStringLiteral("fraCreate"));
-    fraCreate->setGeometry(8, 6, 320, 236);
+    fraCreate->setGeometry(8, 6, 330, 236);
     const int field = 10 + LabelWidth;
     Caption(fraCreate, "Name:", 22);
     txtGameName = TextBox(fraCreate, "txtGameName", QRect(field, 22, 240, RowHeight));
@@ -117,7 +121,7 @@ frmSC::frmSC(frmMain& main) : QWidget(&main, Qt::Dialog), main_(main)
 
     fraJoin = new QGroupBox(QStringLiteral("Join Game"), this);
     fraJoin->setObjectName(QStringLiteral("fraJoin"));
-    fraJoin->setGeometry(336, 6, 176, 236);
+    fraJoin->setGeometry(346, 6, 176, 236);
     auto* joinName = new QLabel(QStringLiteral("Name:"), fraJoin);
     joinName->setGeometry(10, 22, 156, 18);
     txtJoinName = TextBox(fraJoin, "txtJoinName", QRect(10, 40, 156, RowHeight));
