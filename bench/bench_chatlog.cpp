@@ -236,14 +236,13 @@ double ResidentBytes()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
 }
 
-constexpr int FloodLines = 200000;
 constexpr int FloodLimit = 10000;
 constexpr int FloodChunk = 2500;
 
-// 200,000 talk events from the peer in chunks of 2,500 (each chunk one write, handled as it
+// Talk events from the peer in chunks of 2,500 (each chunk one write, handled as it
 // arrives), into a log kept to 10,000 lines. Prints resident memory and the rate as it goes:
 // lines a second of wall-clock time, and processor time a line (steadier on a busy machine).
-void ReportFlood()
+void ReportFlood(int floodLines)
 {
     const double startRss = ResidentBytes();
     Client client("[Main]\r\nChat Log Lines=" + QByteArray::number(FloodLimit) + "\r\n");
@@ -254,7 +253,7 @@ void ReportFlood()
     const double emptyRss = ResidentBytes();
 
     std::printf("Flood of %d talk events in chunks of %d, Config.ini [Main] Chat Log Lines=%d\n",
-                FloodLines, FloodChunk, FloodLimit);
+                floodLines, FloodChunk, FloodLimit);
     std::printf("%-12s %14s %14s %16s %16s\n", "lines sent", "lines in log", "resident MiB",
                 "lines/s", "CPU us/line");
     QElapsedTimer total, segment;
@@ -264,7 +263,7 @@ void ReportFlood()
     double cpuSegment = cpuStart;
     double rssAtLimit = 0;
     int printed = 0;
-    for (int first = 0; first < FloodLines; first += FloodChunk) {
+    for (int first = 0; first < floodLines; first += FloodChunk) {
         QByteArray chunk;
         for (int i = first; i < first + FloodChunk; ++i)
             chunk += TalkEvent(UserName(i), TalkText(i));
@@ -294,8 +293,8 @@ void ReportFlood()
     std::printf("whole flood: %.0f lines/s, %.1f us CPU a line; before the limit %.0f bytes a "
                 "line; resident %.1f MiB at %d lines, %.1f MiB at %d lines (process before the "
                 "window: %.1f MiB)\n\n",
-                FloodLines / seconds, cpu * 1e6 / FloodLines, (rssAtLimit - emptyRss) / FloodLimit,
-                rssAtLimit / 1048576.0, FloodLimit, endRss / 1048576.0, FloodLines,
+                floodLines / seconds, cpu * 1e6 / floodLines, (rssAtLimit - emptyRss) / FloodLimit,
+                rssAtLimit / 1048576.0, FloodLimit, endRss / 1048576.0, floodLines,
                 startRss / 1048576.0);
     std::fflush(stdout);
 }
@@ -343,14 +342,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    // "--flood" runs the 200,000-line flood alone.
+    // "--flood [lines]" runs the flood alone (200,000 lines unless told).
     if (argc > 1 && qstrcmp(argv[1], "--flood") == 0) {
-        ReportFlood();
+        ReportFlood(argc > 2 ? std::max(QByteArray(argv[2]).toInt(), FloodLimit) : 200000);
         return 0;
     }
     benchmark::Initialize(&argc, argv);
     // The flood first, so its resident memory is not what earlier runs left behind.
-    ReportFlood();
+    ReportFlood(200000);
     ReportBursts();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

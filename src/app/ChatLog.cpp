@@ -40,19 +40,30 @@ void ChatLog::Append(const QList<ChatPiece>& pieces)
         if (cursor_.position() != last || cursor_.hasSelection())
             cursor_.setPosition(last);
         InsertPiece(platform::ToScreen(pieces[i].text), pieces[i].colour);
-        if (i == pieces.size() - 1) {
-            QTextCharFormat format;
-            format.setForeground(colour::ToQColor(pieces[i].colour));
-            cursor_.insertBlock(QTextBlockFormat(), format);
-        }
+        if (i == pieces.size() - 1)
+            cursor_.insertBlock(blockFormat_, Format(pieces[i].colour));
     }
     // A view caret at the end moves along with every insertion there; one elsewhere stays.
 }
 
+const QTextCharFormat& ChatLog::Format(quint32 colour)
+{
+    // A handful of colours is in use; building a format with its brush for every piece would
+    // cost more than the lookup.
+    auto it = formats_.constFind(colour);
+    if (it == formats_.cend()) {
+        if (formats_.size() >= 64)
+            formats_.clear();
+        QTextCharFormat format;
+        format.setForeground(colour::ToQColor(colour));
+        it = formats_.insert(colour, format);
+    }
+    return *it;
+}
+
 void ChatLog::InsertPiece(const QString& text, quint32 colour)
 {
-    QTextCharFormat format;
-    format.setForeground(colour::ToQColor(colour));
+    const QTextCharFormat& format = Format(colour);
     qsizetype runStart = 0;
     const auto flushRun = [&](qsizetype upTo) {
         if (upTo > runStart)
@@ -64,7 +75,7 @@ void ChatLog::InsertPiece(const QString& text, quint32 colour)
             continue;
         flushRun(i);
         if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            cursor_.insertBlock(QTextBlockFormat(), format);
+            cursor_.insertBlock(blockFormat_, format);
             ++i;
         } else {
             QTextCharFormat lone = format;
@@ -96,8 +107,6 @@ void ChatLog::TrimToLimit()
     const int lines = document->blockCount() - 1;
     if (limit_ == 0 || lines <= limit_)
         return;
-    // Removing lines at the top moves every block below, so a trim takes a slice more than
-    // it must and the next few flushes need none.
     const int slack = limit_ / TrimSlackDivisor;
     const QTextBlock firstKept =
         document->findBlockByNumber(std::min(lines - limit_ + slack, lines));

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QTextCursor>
+#include <QTextFormat>
 
 class QTextDocument;
 class QTextEdit;
@@ -23,8 +25,9 @@ class ChatLog : public QObject {
 public:
     // Character-format property holding the byte a line separator stands for.
     static constexpr int LoneBreakByte = 0x100000 + 1;
-    // A trim removes this fraction of the limit more than it must.
-    static constexpr int TrimSlackDivisor = 20;
+    // A log past its limit goes down to three quarters of it: every trim moves all the lines
+    // that stay, so trimming seldom and much keeps the cost a line low.
+    static constexpr int TrimSlackDivisor = 4;
     static constexpr int DefaultLineLimit = 10000;
 
     explicit ChatLog(QTextEdit* view);
@@ -43,6 +46,7 @@ public:
 
 private:
     void InsertPiece(const QString& text, quint32 colour);
+    const QTextCharFormat& Format(quint32 colour);
     bool AtBottom() const;
     void TrimToLimit();
 
@@ -51,4 +55,6 @@ private:
     bool blockOpen_ = false;
     bool follow_ = true;
     int limit_ = 0;
+    QHash<quint32, QTextCharFormat> formats_;
+    const QTextBlockFormat blockFormat_;
 };
