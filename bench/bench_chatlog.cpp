@@ -95,14 +95,14 @@ struct Client {
     QTcpServer server;
     QTcpSocket* peer = nullptr;
 
-    // ini, when given, is written as Config.ini before the window starts.
-    explicit Client(const QByteArray& ini = {})
+    // ini is written as Config.ini before the window starts; by default the log keeps every
+    // line, so the runs with 100,000 lines measure a log of that size.
+    explicit Client(const QByteArray& ini = "[Main]\r\nChat Log Lines=0\r\n")
     {
-        if (!ini.isEmpty()) {
-            QFile file(dir.filePath(QStringLiteral("Config.ini")));
-            if (!file.open(QIODevice::WriteOnly) || file.write(ini) != ini.size())
-                Fail("cannot write Config.ini");
-        }
+        QFile file(dir.filePath(QStringLiteral("Config.ini")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(ini) != ini.size())
+            Fail("cannot write Config.ini");
+        file.close();
         frmMainOptions options;
         options.configDir = dir.path();
         options.keyDir = dir.path();
@@ -347,10 +347,16 @@ int main(int argc, char** argv)
         ReportFlood(argc > 2 ? std::max(QByteArray(argv[2]).toInt(), FloodLimit) : 200000);
         return 0;
     }
+    // A "--benchmark_filter" picks Google Benchmark cases and leaves out the two reports.
+    bool filtered = false;
+    for (int i = 1; i < argc; ++i)
+        filtered = filtered || QByteArray(argv[i]).startsWith("--benchmark_filter");
     benchmark::Initialize(&argc, argv);
-    // The flood first, so its resident memory is not what earlier runs left behind.
-    ReportFlood(200000);
-    ReportBursts();
+    if (!filtered) {
+        // The flood first, so its resident memory is not what earlier runs left behind.
+        ReportFlood(200000);
+        ReportBursts();
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
