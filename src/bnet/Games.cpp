@@ -66,7 +66,7 @@ void AcceptInvitation(frmMain& main)
 
 void HandleGameCreated(frmMain& main, const QByteArray& message)
 {
-    // A reply too short for its status is taken as a success, as it always used to be.
+    // A reply too short to hold a status says nothing against the creation: it counts as one.
     const std::optional<quint32> status = GameCreationStatus(message);
     if (status && *status != 0) {
         main.WriteChat("Error: The game could not be created (status " +
