@@ -95,9 +95,16 @@ bool ChatLog::AtBottom() const
 
 void ChatLog::SetLineLimit(int lines)
 {
-    limit_ = std::max(lines, 0);
+    lines = std::max(lines, 0);
+    if (lines == limit_)
+        return;
+    limit_ = lines;
     Flush();
+    // A lower limit trims at once, keeping the view as a batch of lines would.
+    follow_ = AtBottom() && !view_->textCursor().hasSelection();
     TrimToLimit();
+    if (follow_)
+        GoToBottom();
 }
 
 void ChatLog::TrimToLimit()
@@ -136,14 +143,18 @@ void ChatLog::Flush()
     blockOpen_ = false;
     cursor_.endEditBlock();
     TrimToLimit();
-    if (follow_) {
-        // Asking for the last block's place lays the document out to its end, so the scroll
-        // bar's range is final before the view goes to the bottom.
-        QTextDocument* document = view_->document();
-        document->documentLayout()->blockBoundingRect(document->lastBlock());
-        QScrollBar* bar = view_->verticalScrollBar();
-        bar->setValue(bar->maximum());
-    }
+    if (follow_)
+        GoToBottom();
+}
+
+void ChatLog::GoToBottom()
+{
+    // Asking for the last block's place lays the document out to its end, so the scroll bar's
+    // range is final before the view goes to the bottom.
+    QTextDocument* document = view_->document();
+    document->documentLayout()->blockBoundingRect(document->lastBlock());
+    QScrollBar* bar = view_->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 QByteArray ChatLog::DocumentBytes(const QTextDocument& document)

@@ -49,6 +49,7 @@ private:
     const QTextCharFormat& Format(quint32 colour);
     bool AtBottom() const;
     void TrimToLimit();
+    void GoToBottom();
 
     QTextEdit* view_;
     QTextCursor cursor_;
