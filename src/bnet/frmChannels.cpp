@@ -148,6 +148,12 @@ void frmChannels::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Join is no default button: Enter presses it only when it has the focus, which it handles
+    // itself, so the box or the list never joins a channel the operator did not pick.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

@@ -203,6 +203,12 @@ void frmProfile::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // No button is the default: Enter in a read-only box presses nothing; a button that has the
+    // focus takes Enter itself.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

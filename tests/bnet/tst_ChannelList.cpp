@@ -177,6 +177,41 @@ private slots:
         QVERIFY(!c.dialog());
     }
 
+    // Join is no default button: Enter in the box or after moving through the list with the
+    // arrow keys joins nothing (the box may still name another channel).
+    void enterJoinsNothing_data()
+    {
+        QTest::addColumn<bool>("inList");
+        QTest::newRow("in the list") << true;
+        QTest::newRow("in the box") << false;
+    }
+    void enterJoinsNothing()
+    {
+        QFETCH(bool, inList);
+        Connected c;
+        QVERIFY(c.Connect());
+        c.Arrive(ChannelList("Alpha\0Beta\0\0"_qba));
+        c.ShowList();
+        frmChannels* dialog = c.dialog();
+        dialog->txtChannel->setText("Alpha");
+        QWidget* target = inList ? static_cast<QWidget*>(dialog->Channels) : dialog->txtChannel;
+        if (inList) {
+            dialog->Channels->setFocus();
+            QTest::keyClick(target, Qt::Key_Down);
+        }
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(c.peer.ExpectSilence(100));
+        QCOMPARE(c.dialog(), dialog);
+        QVERIFY(dialog->isVisible());
+
+        // A button that has the focus is still pressed by Enter.
+        dialog->cmdJoin->setFocus();
+        QTest::keyClick(dialog->cmdJoin, Qt::Key_Return);
+        QCOMPARE(c.peer.TakeBnetFrame(), Join("Alpha"));
+        QVERIFY(!c.dialog());
+    }
+
     void joinWhileClosedIsDroppedAndStillCloses()
     {
         Connected c;

@@ -316,6 +316,34 @@ private slots:
             QCOMPARE(Box(c.dialog(), "txtSex"), QString("typed"));
     }
 
+    // No button is the default: Enter in a read-only box presses nothing, in one's own box it
+    // starts a new line.
+    void enterPressesNoButton()
+    {
+        Connected c;
+        QVERIFY(c.Connect());
+        c.List({"Bob", "Zed"}, 0);
+        c.ChooseProfile();
+        c.peer.TakeBnetFrame();
+        frmProfile* dialog = c.dialog();
+        dialog->txtDescription->setFocus();
+        QTest::keyClick(dialog->txtDescription, Qt::Key_Return);
+        QTest::keyClick(dialog->txtDescription, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(c.app.dialogs.boxes.isEmpty());
+
+        c.main().Users->setCurrentIndex(c.main().Users->model()->index(1, 0));
+        c.ChooseProfile();
+        c.peer.TakeBnetFrame();
+        dialog->txtDescription->setFocus();
+        QTest::keyClicks(dialog->txtDescription, "a");
+        QTest::keyClick(dialog->txtDescription, Qt::Key_Return);
+        QTest::keyClicks(dialog->txtDescription, "b");
+        QCOMPARE(Box(dialog, "txtDescription"), QString("a\nb"));
+        QVERIFY(c.app.dialogs.boxes.isEmpty());
+        QVERIFY(c.peer.ExpectSilence(100));
+        QCOMPARE(c.dialog(), dialog);
+    }
+
     void ageButtonShowsTheNotice()
     {
         Connected c;
