@@ -168,18 +168,23 @@ void TelnetConsole::TmrDelay_Timer()
 
 void TelnetConsole::RelayNext()
 {
-    if (!session_.HasQueued() || main_.sckTelnet.Tag != QLatin1String("O"))
+    // Only a client that gave the password has lines queued, also after it left.
+    if (!session_.HasQueued() || !session_.LoggedOn())
         return;
     const QByteArray line = session_.TakeQueued();
     main_.TmrDelay.start();
     modBnet::SendChat(main_, RelayPrefix + line);
     // There is room again: go on with what the full queue held back, then with what the
     // socket kept meanwhile (it raises no new arrival for bytes it already announced).
-    if (!session_.HasInput())
-        return;
-    ProcessInput();
-    if (!session_.HasInput() && session_.LoggedOn())
-        ReadInput();
+    if (session_.HasInput()) {
+        ProcessInput();
+        if (!session_.HasInput() && session_.LoggedOn())
+            ReadInput();
+    }
+    // A client that left is forgotten once its last line is said.
+    if (main_.sckTelnet.State() != Socket::sckConnected && !session_.HasQueued() &&
+        !session_.HasInput())
+        session_.End();
 }
 
 void TelnetConsole::PasswordAccepted()
@@ -232,7 +237,20 @@ void TelnetConsole::RejectPassword()
 
 void TelnetConsole::sckTelnet_Close()
 {
-    DropClient();
+    if (!session_.LoggedOn()) {
+        DropClient();
+        return;
+    }
+    // A logged-on client that leaves right after typing (a pasted block, or nc at the end of
+    // its input) still has its complete lines said, in turn; its unfinished line is not.
+    const QByteArray rest = main_.sckTelnet.GetData();
+    passwordTimer_.stop();
+    main_.sckTelnet.Close();
+    main_.sckTelnet.Tag = QStringLiteral("C");
+    session_.Receive(rest);
+    ProcessInput();
+    if (!session_.HasQueued() && !session_.HasInput())
+        session_.End();
 }
 
 void TelnetConsole::MirrorToTelnet(const QByteArray& line)

@@ -364,6 +364,39 @@ private slots:
                     telnet::TelnetConsole::ReadBufferSize);
     }
 
+    void linesOfAClientThatLeftAreStillSaid()
+    {
+        ConsoleRig rig;
+        QVERIFY(rig.ConnectBnet());
+        rig.main().TmrDelay.setInterval(1);
+        rig.main().StartTelnetListener();
+        ConsoleClient client(QStringLiteral("127.0.0.160"));
+        QVERIFY(rig.LogOn(client));
+        // A pasted block larger than the queue and than the socket holds, then the client goes
+        // at once, as nc does at the end of its input; the unfinished last line is not said.
+        const int total = 3 * telnet::TelnetSession::QueueCapacity;
+        const QByteArray text(500, 'x');
+        QByteArray block;
+        for (int i = 0; i < total; ++i)
+            block += "line " + QByteArray::number(i) + text + "\r\n";
+        QVERIFY(block.size() > 4 * telnet::TelnetConsole::ReadBufferSize);
+        client.Write(block + "unfinished");
+        client.socket.disconnectFromHost();
+        QTRY_COMPARE(rig.main().sckTelnet.State(), 0);
+        QCOMPARE(rig.main().sckTelnet.Tag, QString("C"));
+
+        QCOMPARE(rig.WaitForSaid(total).size(), total);
+        const QList<QByteArray> said = rig.WaitForSaid(total + 1, 200);
+        QCOMPARE(said.size(), total);
+        for (int i = 0; i < total; ++i)
+            QCOMPARE(said[i], "Telnet user says: line " + QByteArray::number(i) + text);
+        QCOMPARE(rig.console().Session().HeldBytes(), qsizetype(0));
+        // The console stays off, and a new start does not bring anything of that client back.
+        rig.main().StartTelnetListener();
+        QVERIFY(rig.Listening());
+        QVERIFY(!rig.console().Session().LoggedOn());
+    }
+
     void slowReaderIsDropped()
     {
         ConsoleRig rig;
