@@ -22,13 +22,14 @@ namespace {
 constexpr int LabelWidth = 70;
 constexpr int RowHeight = 22;
 
-// Text boxes and lists are drawn white on black.
+// Text boxes and lists are drawn white on black; an open drop-down list paints its entries on
+// the window colour, so that role is dark too.
 void MakeDark(QWidget* widget)
 {
     QPalette palette = widget->palette();
-    for (auto role : {QPalette::Base, QPalette::Button})
+    for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button})
         palette.setColor(role, Qt::black);
-    for (auto role : {QPalette::Text, QPalette::ButtonText})
+    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
         palette.setColor(role, Qt::white);
     widget->setPalette(palette);
 }

@@ -13,9 +13,11 @@
 #include "bnet/frmWar3.h"
 #include "chat/Roster.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -307,6 +309,32 @@ private slots:
         game.cmdLeave->click();
         QVERIFY(rig.peer.ExpectSilence(100));
         QVERIFY(rig.NewLines().isEmpty());
+    }
+
+    // Both drop-down lists open white on black, like the text boxes, with every entry legible.
+    void dropDownListsOpenWhiteOnBlack()
+    {
+        Rig rig;
+        frmSC& game = rig.main->StarcraftDialog();
+        rig.main->ShowDialog(game);
+        for (QComboBox* list : {game.txtGameType, game.txtGameTeams}) {
+            list->showPopup();
+            QWidget* popup = list->view()->window();
+            QTRY_VERIFY(popup->isVisible());
+            const QImage image = popup->grab().toImage();
+            qsizetype dark = 0;
+            qsizetype light = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const int lightness = QColor(image.pixel(x, y)).lightness();
+                    dark += lightness < 64;
+                    light += lightness > 192;
+                }
+            QVERIFY2(dark > qsizetype(image.width()) * image.height() / 2,
+                     qPrintable(list->objectName()));
+            QVERIFY2(light > 0, qPrintable(list->objectName()));
+            list->hidePopup();
+        }
     }
 
     void browsePutsTheMapNameInTheBox()
