@@ -48,6 +48,8 @@ void frmW3Invited::AddInvitation(const modBnet::ArrangedInvitation& invitation)
 {
     for (const QByteArray& name : invitation.names)
         List1->addItem(platform::ToScreen(name));
+    while (List1->count() > MaxNames)
+        delete List1->takeItem(0);
     HostAddress = invitation.host;
     HostPort = invitation.port;
 }

@@ -15,7 +15,12 @@ class frmW3Invited : public QWidget {
 public:
     explicit frmW3Invited(frmMain& main);
 
-    // Appends the inviting names below those of earlier invitations and keeps the host.
+    // The list keeps the newest names up to this many, so a server that sends invitation after
+    // invitation cannot make it grow without end; one invitation (255 names at most) always fits.
+    static constexpr int MaxNames = 1000;
+
+    // Appends the inviting names below those of earlier invitations, dropping the oldest names
+    // beyond MaxNames, and keeps the host.
     void AddInvitation(const modBnet::ArrangedInvitation& invitation);
 
     void cmdAccept_Click();

@@ -563,6 +563,27 @@ private slots:
         QVERIFY(!rig.main->InvitedDialogIfAny());
     }
 
+    // Invitation after invitation: the list keeps the newest names, the latest invitation whole.
+    void invitationFloodKeepsTheNewestNames()
+    {
+        Rig rig;
+        QVERIFY(rig.listening && rig.Connect());
+        QList<QByteArray> sent;
+        constexpr int Invitations = 5;
+        for (int i = 0; i < Invitations; ++i) {
+            QList<QByteArray> names;
+            for (int n = 0; n < 255; ++n)
+                names << "i" + QByteArray::number(i) + "n" + QByteArray::number(n);
+            sent += names;
+            rig.peer.Send(ArrangedInvitationFrame(Hex("c0a80005"), 6112, names));
+        }
+        QVERIFY(rig.WaitForLines(Invitations));
+        QCOMPARE(rig.NewLines().size(), Invitations);
+        const frmW3Invited* invited = rig.main->InvitedDialogIfAny();
+        QVERIFY(invited);
+        QCOMPARE(Texts(invited->List1), sent.mid(sent.size() - frmW3Invited::MaxNames));
+    }
+
 private:
     QTemporaryDir keyHome;
 };
