@@ -430,6 +430,18 @@ void DemoServerTest::clientsShareTheChannel()
     QCOMPARE(sent.kind, event::WhisperSent);
     QCOMPARE(sent.name, QByteArray("Bram"));
 
+    // The commands a client sends by itself are answered with a notice, not an error.
+    ayla.Send(BnetFrame(bnet::ChatLine, Nt("/away This bot has been idle for 2 minutes.")) +
+              BnetFrame(bnet::ChatLine, Nt("/ignore Bram")) +
+              BnetFrame(bnet::ChatLine, Nt("/frobnicate")));
+    const ChatEvent away = ayla.NextEvent(Any);
+    QCOMPARE(away.kind, event::Info);
+    QCOMPARE(away.text, QByteArray("You are now marked as being away."));
+    const ChatEvent ignoring = ayla.NextEvent(Any);
+    QCOMPARE(ignoring.kind, event::Info);
+    QCOMPARE(ignoring.text, QByteArray("Ignoring Bram."));
+    QCOMPARE(ayla.NextEvent(Any).kind, event::Error);
+
     // A second logon with a name in use gets a serial, so whispers and departures stay apart.
     WireClient twin(BnetHeaderSize);
     QByteArray twinName;

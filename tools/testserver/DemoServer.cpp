@@ -487,6 +487,17 @@ void DemoServer::HandleChatLine(BnetSession* session, const QByteArray& line)
     } else if (command == "me" || command == "emote") {
         if (session->channel) // emotes, unlike talk, come back to the sender too
             Broadcast(session->channel, ChatEventFrame(event::Emote, 0, session->uniqueName, rest));
+    } else if (command == "away") {
+        // The client's away timer sends this by itself; a server answers with a notice.
+        session->socket->write(ChatEventFrame(event::Info, 0, {},
+                                              rest.isEmpty()
+                                                  ? "You are no longer marked as away."
+                                                  : "You are now marked as being away."));
+    } else if (command == "ignore" || command == "squelch" || command == "unignore" ||
+               command == "unsquelch") {
+        const bool on = command == "ignore" || command == "squelch";
+        session->socket->write(ChatEventFrame(
+            event::Info, 0, {}, (on ? "Ignoring " : "No longer ignoring ") + rest + "."));
     } else {
         session->socket->write(ChatEventFrame(event::Error, 0, {}, "That is not a valid command."));
     }
