@@ -132,6 +132,12 @@ void Socket::SendData(const QByteArray& data)
     socket_->write(data);
 }
 
+void Socket::Flush()
+{
+    if (State() == sckConnected)
+        socket_->flush();
+}
+
 QByteArray Socket::GetData()
 {
     return socket_ ? socket_->readAll() : QByteArray();

@@ -52,6 +52,10 @@ public:
     void Close();
 
     void SendData(const QByteArray& data) override;
+    // Hands what SendData queued to the system now rather than at the next turn of the event
+    // loop, so it still goes out if the peer's end-of-input, which Qt takes for a close,
+    // comes in the same turn.
+    void Flush();
     QByteArray GetData();
     int State() const override;
     // Bytes handed to SendData that the system has not yet taken for sending.

@@ -264,6 +264,7 @@ void TelnetConsole::MirrorToTelnet(const QByteArray& line)
 void TelnetConsole::Send(const QByteArray& bytes)
 {
     main_.sckTelnet.SendData(bytes);
+    main_.sckTelnet.Flush();
     DropIfSlow();
 }
 

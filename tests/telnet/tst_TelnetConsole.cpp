@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <sys/socket.h>
 
 using apptest::Line;
 using apptest::Piece;
@@ -395,6 +396,30 @@ private slots:
         rig.main().StartTelnetListener();
         QVERIFY(rig.Listening());
         QVERIFY(!rig.console().Session().LoggedOn());
+    }
+
+    void clientThatStopsSendingStillGetsTheReply_data()
+    {
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("greeting") << QByteArray("pw\r\n") << QByteArray("Welcome\r\n");
+        QTest::newRow("farewell") << QByteArray("guess\r\n") << QByteArray("Disconnected from ");
+    }
+
+    void clientThatStopsSendingStillGetsTheReply()
+    {
+        // What nc does when its input ends: the password, then its sending side is shut.
+        QFETCH(QByteArray, typed);
+        QFETCH(QByteArray, reply);
+        ConsoleRig rig;
+        rig.main().Setup().txtTelnetGreet->setPlainText(QStringLiteral("Welcome"));
+        rig.main().StartTelnetListener();
+        ConsoleClient client(QStringLiteral("127.0.0.161"));
+        QVERIFY(client.Connect(rig.port));
+        client.Write(typed);
+        QCOMPARE(::shutdown(int(client.socket.socketDescriptor()), SHUT_WR), 0);
+        QVERIFY(client.WaitClosed());
+        QVERIFY2(client.received.startsWith(reply), client.received.constData());
     }
 
     void slowReaderIsDropped()
