@@ -9,7 +9,9 @@
 #include "app/frmMain.h"
 #include "bnet/Dispatcher.h"
 #include "bnet/frmChannels.h"
+#include "bnet/frmCreateGame.h"
 #include "bnet/frmProfile.h"
+#include "bnet/frmW3Invited.h"
 #include "bnet/frmWar3.h"
 #include "chat/Roster.h"
 #include "chat/RosterView.h"
@@ -21,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QNetworkProxy>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -158,7 +161,7 @@ void StartInput(Harness& h, const char* product)
     std::abort();
 }
 
-// What the operator can do with the profile and channel-list dialogs.
+// What the operator can do with the profile, channel-list and game dialogs.
 void DialogAction(frmMain& main, quint8 action)
 {
     const auto selectFirst = [](QAbstractItemView* view) {
@@ -209,6 +212,28 @@ void DialogAction(frmMain& main, quint8 action)
     case 7:
         if (channels)
             channels->cmdJoin_Click();
+        break;
+    // The game dialogs: opened, used and closed between replies, in any order.
+    case 8:
+        main.mnuCreateGame_Click();
+        main.CreateGameDialog().cmdWar3Ladder_Click();
+        break;
+    case 9:
+        if (frmWar3* invite = main.War3DialogIfAny()) {
+            if (invite->InviteUsers->topLevelItemCount() > 0)
+                invite->InviteUsers->topLevelItem(0)->setCheckState(0, Qt::Checked);
+            invite->cmdInvite_Click();
+        }
+        break;
+    case 10:
+        if (frmWar3* invite = main.War3DialogIfAny())
+            invite->cmdCancel_Click();
+        break;
+    case 11:
+        if (frmW3Invited* invited = main.InvitedDialogIfAny()) {
+            invited->cmdAccept_Click();
+            invited->close();
+        }
         break;
     default:
         break;
@@ -286,6 +311,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::fputs("an invite list holds more names than announced\n", stderr);
                 std::abort();
             }
+            if (quint8(message[1]) == 0x63 && h.main->InvitedDialogIfAny() &&
+                h.main->InvitedDialogIfAny()->List1->count() > frmW3Invited::MaxNames)
+                Broken("the invitation list outgrew its bound");
         }
     }
     // What the handlers queued (the chat log's edit block, socket errors, deferred deletes)
