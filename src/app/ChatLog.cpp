@@ -35,6 +35,13 @@ void ChatLog::Append(const QList<ChatPiece>& pieces)
         cursor_.beginEditBlock();
         QMetaObject::invokeMethod(this, &ChatLog::Flush, Qt::QueuedConnection);
     }
+    // A selection that reaches the end, where the lines go in, would take them in.
+    const QTextCursor selection = view_->textCursor();
+    const int end = view_->document()->characterCount() - 1;
+    const bool holdSelection =
+        selection.hasSelection() && std::max(selection.anchor(), selection.position()) == end;
+    const int anchor = selection.anchor();
+    const int position = selection.position();
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const int last = view_->document()->characterCount() - 1;
         if (cursor_.position() != last || cursor_.hasSelection())
@@ -44,6 +51,23 @@ void ChatLog::Append(const QList<ChatPiece>& pieces)
             cursor_.insertBlock(blockFormat_, Format(pieces[i].colour));
     }
     // A view caret at the end moves along with every insertion there; one elsewhere stays.
+    if (holdSelection)
+        SelectInView(anchor, position);
+}
+
+void ChatLog::SelectInView(int anchor, int position)
+{
+    QTextCursor selection(view_->document());
+    selection.setPosition(anchor);
+    selection.setPosition(position, QTextCursor::KeepAnchor);
+    // Setting the view's cursor scrolls to it; the operator's view stays where it was.
+    QScrollBar* vertical = view_->verticalScrollBar();
+    QScrollBar* horizontal = view_->horizontalScrollBar();
+    const int top = vertical->value();
+    const int left = horizontal->value();
+    view_->setTextCursor(selection);
+    vertical->setValue(top);
+    horizontal->setValue(left);
 }
 
 const QTextCharFormat& ChatLog::Format(quint32 colour)

@@ -47,6 +47,8 @@ public:
 private:
     void InsertPiece(const QString& text, quint32 colour);
     const QTextCharFormat& Format(quint32 colour);
+    // Gives the view this selection back without scrolling it.
+    void SelectInView(int anchor, int position);
     bool AtBottom() const;
     void TrimToLimit();
     void GoToBottom();

@@ -186,20 +186,26 @@ void ChatLogTest::viewAndSelectionStayPut_data()
 {
     // The line the operator selects part of (-1: none, the view is scrolled up instead).
     QTest::addColumn<int>("selectLine");
+    // 0: a few characters of that line; 1: from the line down to the end of the log, where
+    // the lines go in (a drag below the last line); -1: the same, dragged upwards.
+    QTest::addColumn<int>("toEnd");
     QTest::addColumn<int>("limit");
 
-    QTest::newRow("scrolled up") << -1 << 0;
-    QTest::newRow("selection") << 150 << 0;
+    QTest::newRow("scrolled up") << -1 << 0 << 0;
+    QTest::newRow("selection") << 150 << 0 << 0;
     // A selection holds the view even at the bottom.
-    QTest::newRow("selection at the bottom") << 299 << 0;
+    QTest::newRow("selection at the bottom") << 299 << 0 << 0;
+    QTest::newRow("selection down to the end") << 299 << 1 << 0;
     // 300 lines in a log of 320: every few turns the oldest lines go, above the view.
-    QTest::newRow("scrolled up, lines above removed") << -1 << 320;
-    QTest::newRow("selection, lines above removed") << 150 << 320;
+    QTest::newRow("scrolled up, lines above removed") << -1 << 0 << 320;
+    QTest::newRow("selection, lines above removed") << 150 << 0 << 320;
+    QTest::newRow("selection up from the end, lines above removed") << 299 << -1 << 320;
 }
 
 void ChatLogTest::viewAndSelectionStayPut()
 {
     QFETCH(int, selectLine);
+    QFETCH(int, toEnd);
     QFETCH(int, limit);
     AppFixture app;
     app.main->show();
@@ -214,8 +220,16 @@ void ChatLogTest::viewAndSelectionStayPut()
     if (selectLine >= 0) {
         // The view goes to the selection.
         QTextCursor selection(view.document()->findBlockByNumber(selectLine));
-        selection.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 2);
-        selection.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 5);
+        if (toEnd > 0) {
+            selection.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        } else if (toEnd < 0) {
+            const int start = selection.position();
+            selection.movePosition(QTextCursor::End);
+            selection.setPosition(start, QTextCursor::KeepAnchor);
+        } else {
+            selection.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 2);
+            selection.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 5);
+        }
         view.setTextCursor(selection);
     } else {
         bar.setValue(bar.maximum() / 2);
