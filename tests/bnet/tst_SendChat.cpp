@@ -1,4 +1,5 @@
 // Outgoing chat lines, their echo and history, the user-list commands and leaving for a game.
+#include "ClientRig.h"
 #include "Frames.h"
 #include "ScriptedPeer.h"
 #include "TestRegistry.h"
@@ -12,7 +13,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -43,27 +43,15 @@ class Connected {
 public:
     explicit Connected(const QString& address = QStringLiteral("127.0.2.1")) : address(address)
     {
-        QFile ini(dir.filePath("Config.ini"));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write("[Main]\r\nUsername=Zed\r\n");
-        ini.close();
-        frmMainOptions options;
-        options.configDir = dir.path();
-        options.dialogs = &dialogs;
-        options.keyDir = dir.filePath("keys");
-        options.quit = [] {};
-        main = std::make_unique<frmMain>(options);
+        clientrig::WriteConfig(dir, "[Main]\r\nUsername=Zed\r\n");
+        main = std::make_unique<frmMain>(clientrig::Options(dir, dialogs));
         listening = peer.Listen(QHostAddress(address), 6112);
     }
     bool Connect()
     {
         main->sckBnet.Connect(address, 6112);
-        if (!peer.WaitForClient())
-            return false;
         // The connect event announces the client; those bytes are not under test here.
-        peer.TakeBytes(1);
-        peer.TakeBnetFrame();
-        return true;
+        return clientrig::TakeAnnounce(peer);
     }
 
     QString address;

@@ -1,5 +1,6 @@
 // The real main window against the demo server: the arranged-team exchange from the demo
 // channel's users to an accepted invitation, and a Starcraft game created and entered.
+#include "ClientRig.h"
 #include "DemoServer.h"
 #include "TestRegistry.h"
 
@@ -12,7 +13,6 @@
 #include "platform/Dialogs.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -52,20 +52,9 @@ private slots:
         testserver::DemoServer server(demo);
         QVERIFY2(server.Listen(QHostAddress(DemoAddress)), qPrintable(server.ErrorString()));
 
-        QTemporaryDir dir;
-        QFile ini(dir.filePath("Config.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QByteArray("[Main]\r\nUsername=Zed\r\nPassword=pw\r\nServer=") + DemoAddress +
-                  "\r\nHome Channel=Zarvo Demo\r\nClient=3RAW\r\n[CDKeys]\r\nCDKey=1234\r\n"
-                  "[ZEPH]\r\nHost=" +
-                  DemoAddress + "\r\n");
-        ini.close();
-        platform::RecordingDialogs dialogs;
-        frmMainOptions options;
-        options.configDir = dir.path();
-        options.dialogs = &dialogs;
-        options.quit = [] {};
-        frmMain main(options);
+        clientrig::DemoClient client(DemoAddress, "3RAW");
+        QVERIFY(client.written);
+        frmMain& main = client.main;
         main.mnuConnect_Click();
         QTRY_VERIFY_WITH_TIMEOUT(Lines(main).contains("Joined channel Zarvo Demo"), 10000);
         QTRY_VERIFY(main.roster->Count() > 1);
@@ -124,7 +113,7 @@ private slots:
         QCOMPARE(Lines(main).mid(seen),
                  QStringList({"Creating  game named Zed's game on Challenger, at a  game speed.",
                               "Now sitting in game lobby.", "Leaving chat while in game lobby."}));
-        QVERIFY(dialogs.boxes.isEmpty());
+        QVERIFY(client.dialogs.boxes.isEmpty());
     }
 
 private:

@@ -1,4 +1,5 @@
 // The real main window against the demo server: a logon of each family ends in a live channel.
+#include "ClientRig.h"
 #include "DemoServer.h"
 #include "TestRegistry.h"
 
@@ -7,7 +8,6 @@
 #include "chat/Roster.h"
 #include "platform/Dialogs.h"
 
-#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,20 +39,9 @@ private slots:
         testserver::DemoServer server(demo);
         QVERIFY2(server.Listen(QHostAddress(address)), qPrintable(server.ErrorString()));
 
-        QTemporaryDir dir;
-        QFile ini(dir.filePath("Config.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[Main]\r\nUsername=Zed\r\nPassword=pw\r\nServer=" + address.toLatin1() +
-                  "\r\nHome Channel=Zarvo Demo\r\nClient=" + product +
-                  "\r\n[CDKeys]\r\nCDKey=1234\r\nLoD Key=5678\r\n[ZEPH]\r\nHost=" +
-                  address.toLatin1() + "\r\n");
-        ini.close();
-        platform::RecordingDialogs dialogs;
-        frmMainOptions options;
-        options.configDir = dir.path();
-        options.dialogs = &dialogs;
-        options.quit = [] {};
-        frmMain main(options);
+        clientrig::DemoClient client(address, product, "CDKey=1234\r\nLoD Key=5678\r\n");
+        QVERIFY(client.written);
+        frmMain& main = client.main;
 
         main.mnuConnect_Click();
         const auto lines = [&main] {
@@ -77,7 +66,7 @@ private slots:
         }
         QTRY_VERIFY(main.roster->Count() > 1);
         QVERIFY(main.txtChannelName->text().startsWith("Zarvo Demo ["));
-        QVERIFY(dialogs.boxes.isEmpty());
+        QVERIFY(client.dialogs.boxes.isEmpty());
     }
 
 private:

@@ -1,5 +1,6 @@
 // The real main window against the demo server's realm: from Connect to Realm to the message of
 // the day; and the demo realm's refusals, spoken to byte by byte.
+#include "ClientRig.h"
 #include "DataHash.h"
 #include "DemoServer.h"
 #include "Frames.h"
@@ -12,7 +13,6 @@
 #include "wire/ByteReader.h"
 
 #include <QAction>
-#include <QFile>
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -78,20 +78,9 @@ private slots:
         demo.simulatedUsers = false; // no channel talk between the realm's lines
         DemoServer server(demo);
         QVERIFY2(server.Listen(QHostAddress(DemoAddress)), qPrintable(server.ErrorString()));
-        QTemporaryDir dir;
-        QFile ini(dir.filePath("Config.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[Main]\r\nUsername=Zed\r\nPassword=pw\r\nServer=" + DemoAddress.toLatin1() +
-                  "\r\nHome Channel=Zarvo Demo\r\nClient=VD2D\r\n[CDKeys]\r\nCDKey=1234\r\n"
-                  "[ZEPH]\r\nHost=" +
-                  DemoAddress.toLatin1() + "\r\n");
-        ini.close();
-        platform::RecordingDialogs dialogs;
-        frmMainOptions options;
-        options.configDir = dir.path();
-        options.dialogs = &dialogs;
-        options.quit = [] {};
-        frmMain main(options);
+        clientrig::DemoClient client(DemoAddress, "VD2D");
+        QVERIFY(client.written);
+        frmMain& main = client.main;
 
         main.mnuConnect_Click();
         auto* connectRealm = main.findChild<QAction*>("mnuConnectRealm");
@@ -118,7 +107,7 @@ private slots:
         QVERIFY(from >= 0);
         QCOMPARE(seen.mid(from, 4), QStringList({seen[from], "Connected to Diablo Realm!",
                                                  "Logged onto character.", motd}));
-        QVERIFY(dialogs.boxes.isEmpty());
+        QVERIFY(client.dialogs.boxes.isEmpty());
     }
 
     void demoRealmRefusals()

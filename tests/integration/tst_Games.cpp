@@ -1,5 +1,6 @@
 // The game and arranged-team dialogs of a real main window against a scripted Battle.net peer
 // on loopback: every message the peer receives, byte for byte, and every chat-log line.
+#include "ClientRig.h"
 #include "Frames.h"
 #include "ScriptedPeer.h"
 #include "TestRegistry.h"
@@ -16,7 +17,6 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
-#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,16 +62,8 @@ class Rig {
 public:
     Rig()
     {
-        QFile ini(dir.filePath("Config.ini"));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write("[Main]\r\nUsername=Zed\r\nClient=3RAW\r\n");
-        ini.close();
-        frmMainOptions options;
-        options.configDir = dir.path();
-        options.dialogs = &dialogs;
-        options.keyDir = dir.filePath("keys");
-        options.quit = [] {};
-        main = std::make_unique<frmMain>(options);
+        clientrig::WriteConfig(dir, "[Main]\r\nUsername=Zed\r\nClient=3RAW\r\n");
+        main = std::make_unique<frmMain>(clientrig::Options(dir, dialogs));
         listening = peer.Listen(QHostAddress(PeerAddress), 6112);
         logStart = LogSize();
     }
@@ -79,12 +71,9 @@ public:
     bool Connect()
     {
         main->sckBnet.Connect(PeerAddress, 6112);
-        if (!peer.WaitForClient())
-            return false;
         // The connect event announces the client; those bytes and the line are checked by the
         // logon tests.
-        const bool announced = peer.TakeBytes(1) == Hex("01") && !peer.TakeBnetFrame().isEmpty();
-        return announced &&
+        return clientrig::TakeAnnounce(peer) &&
                NewLines() == QList<LogLine>({{"Connected to Battle.net!", {colour::Red}}});
     }
 

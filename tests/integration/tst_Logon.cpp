@@ -1,5 +1,6 @@
 // The real main window against scripted Battle.net and logon-service peers on loopback: the
 // exact bytes each peer receives and the chat-log lines, for every logon family and refusal.
+#include "ClientRig.h"
 #include "Frames.h"
 #include "ScriptedPeer.h"
 #include "TestRegistry.h"
@@ -10,7 +11,6 @@
 #include "logon_service/ZEPHChecksumFunctions.h"
 #include "platform/Dialogs.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -50,24 +50,15 @@ public:
     explicit Rig(const Settings& s = {}, bool listenZeph = true) : settings(s)
     {
         address = QStringLiteral("127.0.1.%1").arg(NextAddress());
-        QFile ini(dir.filePath("Config.ini"));
-        if (ini.open(QIODevice::WriteOnly)) {
-            ini.write("[Main]\r\nUsername=" + s.user + "\r\nPassword=" + s.password +
-                      "\r\nServer=" + address.toLatin1() + "\r\nHome Channel=" + s.home +
-                      "\r\nClient=" + s.product +
-                      "\r\n[CDKeys]\r\nCDKey=KEY-ONE\r\nLoD Key=KEY-TWO\r\nKeyOwner=Owner\r\n"
-                      "[ZEPH]\r\nHost=" +
-                      address.toLatin1() + "\r\nBotID=sabot\r\nPassword=Sample\r\n");
-        }
-        ini.close();
+        clientrig::WriteConfig(
+            dir, "[Main]\r\nUsername=" + s.user + "\r\nPassword=" + s.password + "\r\nServer=" +
+                     address.toLatin1() + "\r\nHome Channel=" + s.home + "\r\nClient=" + s.product +
+                     "\r\n[CDKeys]\r\nCDKey=KEY-ONE\r\nLoD Key=KEY-TWO\r\nKeyOwner=Owner\r\n"
+                     "[ZEPH]\r\nHost=" +
+                     address.toLatin1() + "\r\nBotID=sabot\r\nPassword=Sample\r\n");
         bnetOk = bnet.Listen(QHostAddress(address), 6112);
         zephOk = listenZeph && zeph.Listen(QHostAddress(address), 9367);
-        frmMainOptions options;
-        options.configDir = dir.path();
-        options.dialogs = &dialogs;
-        options.keyDir = dir.filePath("keys");
-        options.quit = [] {};
-        main = std::make_unique<frmMain>(options);
+        main = std::make_unique<frmMain>(clientrig::Options(dir, dialogs));
     }
 
     QStringList Lines() const
@@ -96,20 +87,9 @@ public:
     // Runs the logon-service handshake up to the Battle.net announce.
     bool ToAnnounce(quint32 versionByte = 0xCD)
     {
-        main->mnuConnect_Click();
-        if (!zeph.WaitForClient())
-            return false;
-        zeph.TakeZephFrame(); // authorization
-        zeph.Send(ZephChallenge(Challenge));
-        zeph.TakeZephFrame(); // proof
-        zeph.Send(ZephAuthResult());
-        zeph.TakeZephFrame(); // version byte request
-        if (settings.product == "3RAW")
-            zeph.TakeZephFrame();
-        zeph.Send(ZephVersionByte(1, versionByte));
-        if (!bnet.WaitForClient())
-            return false;
-        return bnet.TakeBytes(1) == Hex("01") && !bnet.TakeBnetFrame().isEmpty();
+        return clientrig::ZephToVersionByte(*main, zeph, ZephVersionByte(1, versionByte), Challenge,
+                                            settings.product == "3RAW" ? 2 : 1) &&
+               clientrig::TakeAnnounce(bnet);
     }
 
     // From the announce reply to the key and version check message.

@@ -1,5 +1,6 @@
 // The real main window against the demo server: the channel list from the logon, joining from
 // it, reading a simulated user's profile, and setting and reading back one's own.
+#include "ClientRig.h"
 #include "DemoServer.h"
 #include "TestRegistry.h"
 
@@ -11,7 +12,6 @@
 #include "platform/Dialogs.h"
 
 #include <QAction>
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -64,20 +64,9 @@ private slots:
         QVERIFY2(server.Listen(QHostAddress(QString::fromLatin1(Address))),
                  qPrintable(server.ErrorString()));
 
-        QTemporaryDir dir;
-        QFile ini(dir.filePath("Config.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QByteArray("[Main]\r\nUsername=Zed\r\nPassword=pw\r\nServer=") + Address +
-                  "\r\nHome Channel=Zarvo Demo\r\nClient=RATS\r\n[CDKeys]\r\nCDKey=1234\r\n"
-                  "[ZEPH]\r\nHost=" +
-                  Address + "\r\n");
-        ini.close();
-        platform::RecordingDialogs dialogs;
-        frmMainOptions options;
-        options.configDir = dir.path();
-        options.dialogs = &dialogs;
-        options.quit = [] {};
-        frmMain main(options);
+        clientrig::DemoClient client(QString::fromLatin1(Address), "RATS");
+        QVERIFY(client.written);
+        frmMain& main = client.main;
 
         main.mnuConnect_Click();
         // The product channel and then the home channel: both are the demo channel here.
@@ -140,7 +129,7 @@ private slots:
         channels->Channels_DblClick();
         QVERIFY(!main.ChannelListDialog());
         QTRY_COMPARE(CountLines(main, "Joined channel Zarvo Lounge"), 1);
-        QVERIFY(dialogs.boxes.isEmpty());
+        QVERIFY(client.dialogs.boxes.isEmpty());
     }
 
 private:

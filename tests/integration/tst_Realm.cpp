@@ -1,6 +1,7 @@
 // The realm client of the real main window against scripted Battle.net, logon-service and realm
 // peers on loopback: every byte each peer receives and every chat-log line, from the realm menu
 // to the message of the day, and each way a realm logon or connection can fail.
+#include "ClientRig.h"
 #include "DataHash.h"
 #include "Frames.h"
 #include "ScriptedPeer.h"
@@ -13,7 +14,6 @@
 #include "realm/frmRealm.h"
 
 #include <QAction>
-#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,40 +55,23 @@ class RealmRig {
 public:
     explicit RealmRig(const QByteArray& product = "VD2D")
     {
-        QFile ini(dir.filePath("Config.ini"));
-        if (ini.open(QIODevice::WriteOnly)) {
-            ini.write("[Main]\r\nUsername=Zed\r\nPassword=secret\r\nServer=" +
-                      BnetAddress.toLatin1() + "\r\nHome Channel=Home\r\nClient=" + product +
-                      "\r\n[CDKeys]\r\nCDKey=KEY-ONE\r\nLoD Key=KEY-TWO\r\nKeyOwner=Owner\r\n"
-                      "[ZEPH]\r\nHost=" +
-                      BnetAddress.toLatin1() + "\r\nBotID=sabot\r\nPassword=Sample\r\n");
-        }
-        ini.close();
+        clientrig::WriteConfig(
+            dir, "[Main]\r\nUsername=Zed\r\nPassword=secret\r\nServer=" + BnetAddress.toLatin1() +
+                     "\r\nHome Channel=Home\r\nClient=" + product +
+                     "\r\n[CDKeys]\r\nCDKey=KEY-ONE\r\nLoD Key=KEY-TWO\r\nKeyOwner=Owner\r\n"
+                     "[ZEPH]\r\nHost=" +
+                     BnetAddress.toLatin1() + "\r\nBotID=sabot\r\nPassword=Sample\r\n");
         listening = bnet.Listen(QHostAddress(BnetAddress), 6112) &&
                     zeph.Listen(QHostAddress(BnetAddress), 9367) &&
                     realm.Listen(QHostAddress(RealmAddress), 6112);
-        frmMainOptions options;
-        options.configDir = dir.path();
-        options.dialogs = &dialogs;
-        options.keyDir = dir.filePath("keys");
-        options.quit = [] {};
-        main = std::make_unique<frmMain>(options);
+        main = std::make_unique<frmMain>(clientrig::Options(dir, dialogs));
     }
 
     // Through the whole logon to the home channel, as the peers would answer it.
     bool LogOn()
     {
-        main->mnuConnect_Click();
-        if (!zeph.WaitForClient())
-            return false;
-        zeph.TakeZephFrame();
-        zeph.Send(ZephChallenge(0x0123ABCD));
-        zeph.TakeZephFrame();
-        zeph.Send(ZephAuthResult());
-        zeph.TakeZephFrame();
-        zeph.Send(ZephVersionByte(4, 0x0B));
-        if (!bnet.WaitForClient() || bnet.TakeBytes(1) != Hex("01") ||
-            bnet.TakeBnetFrame().isEmpty())
+        if (!clientrig::ZephToVersionByte(*main, zeph, ZephVersionByte(4, 0x0B)) ||
+            !clientrig::TakeAnnounce(bnet))
             return false;
         bnet.Send(AnnounceReply(ServerToken));
         zeph.TakeZephFrame();

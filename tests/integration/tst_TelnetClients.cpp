@@ -2,6 +2,7 @@
 // telnet console: what the client receives for each chat event, and the exact chat messages
 // the peer receives for what the client types, key by key and a line at a time.
 #include "../telnet/ConsoleClient.h"
+#include "ClientRig.h"
 #include "Frames.h"
 #include "ScriptedPeer.h"
 #include "TestRegistry.h"
@@ -12,7 +13,6 @@
 #include "telnet/TelnetConsole.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -38,41 +38,23 @@ class Rig {
 public:
     Rig() : address(NextAddress()), port(telnettest::FreePort()), console(address)
     {
-        QFile ini(dir.filePath("Config.ini"));
-        if (ini.open(QIODevice::WriteOnly)) {
-            ini.write("[Main]\r\nUsername=Zed\r\nPassword=secret\r\nServer=" + address.toLatin1() +
-                      "\r\nHome Channel=Home\r\nClient=RATS\r\n"
-                      "[CDKeys]\r\nCDKey=KEY-ONE\r\nLoD Key=KEY-TWO\r\nKeyOwner=Owner\r\n"
-                      "[Telnet]\r\nEnabled=1\r\nPassword=sesame\r\nPort=" +
-                      QByteArray::number(port) + "\r\n[ZEPH]\r\nHost=" + address.toLatin1() +
-                      "\r\nBotID=sabot\r\nPassword=Sample\r\n");
-        }
-        ini.close();
+        clientrig::WriteConfig(
+            dir, "[Main]\r\nUsername=Zed\r\nPassword=secret\r\nServer=" + address.toLatin1() +
+                     "\r\nHome Channel=Home\r\nClient=RATS\r\n"
+                     "[CDKeys]\r\nCDKey=KEY-ONE\r\nLoD Key=KEY-TWO\r\nKeyOwner=Owner\r\n"
+                     "[Telnet]\r\nEnabled=1\r\nPassword=sesame\r\nPort=" +
+                     QByteArray::number(port) + "\r\n[ZEPH]\r\nHost=" + address.toLatin1() +
+                     "\r\nBotID=sabot\r\nPassword=Sample\r\n");
         listening =
             bnet.Listen(QHostAddress(address), 6112) && zeph.Listen(QHostAddress(address), 9367);
-        frmMainOptions options;
-        options.configDir = dir.path();
-        options.dialogs = &dialogs;
-        options.keyDir = dir.filePath("keys");
-        options.quit = [] {};
-        main = std::make_unique<frmMain>(options);
+        main = std::make_unique<frmMain>(clientrig::Options(dir, dialogs));
     }
 
     // Through the logon service to the open Battle.net connection, which starts the console.
     bool ToBnet()
     {
-        main->mnuConnect_Click();
-        if (!zeph.WaitForClient())
-            return false;
-        zeph.TakeZephFrame();
-        zeph.Send(ZephChallenge(0x0123ABCD));
-        zeph.TakeZephFrame();
-        zeph.Send(ZephAuthResult());
-        zeph.TakeZephFrame();
-        zeph.Send(ZephVersionByte(1, 0xCD));
-        if (!bnet.WaitForClient())
-            return false;
-        return bnet.TakeBytes(1) == QByteArray(1, '\x01') && !bnet.TakeBnetFrame().isEmpty() &&
+        return clientrig::ZephToVersionByte(*main, zeph, ZephVersionByte(1, 0xCD)) &&
+               clientrig::TakeAnnounce(bnet) &&
                main->sckTelnet.State() == platform::Socket::sckListening;
     }
 
