@@ -3,6 +3,7 @@
 
 #include "app/Colours.h"
 #include "app/ConfigStore.h"
+#include "app/DialogKeys.h"
 #include "app/ProductCodes.h"
 #include "app/frmMain.h"
 #include "platform/DataProtection.h"
@@ -441,10 +442,8 @@ void frmSetup::closeEvent(QCloseEvent* event)
 void frmSetup::keyPressEvent(QKeyEvent* event)
 {
     // Escape is not a Cancel here; only the button and the close box close the dialog.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
+    if (dialogkeys::TakeEscape(event))
         return;
-    }
     QDialog::keyPressEvent(event);
 }
 

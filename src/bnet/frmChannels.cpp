@@ -2,6 +2,7 @@
 #include "bnet/frmChannels.h"
 
 #include "app/Colours.h"
+#include "app/DialogKeys.h"
 #include "app/frmMain.h"
 #include "bnet/ChannelListMessage.h"
 #include "bnet/SendChat.h"
@@ -143,17 +144,11 @@ void frmChannels::closeEvent(QCloseEvent* event)
 
 void frmChannels::keyPressEvent(QKeyEvent* event)
 {
-    // Only Join and the close box close the dialog, as in the other dialogs.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
+    // Only Join and the close box close the dialog, as in the other dialogs. Join is no default
+    // button: Enter presses it only when it has the focus, which it handles itself, so the box
+    // or the list never joins a channel the operator did not pick.
+    if (dialogkeys::TakeEscape(event) || dialogkeys::TakeEnter(event))
         return;
-    }
-    // Join is no default button: Enter presses it only when it has the focus, which it handles
-    // itself, so the box or the list never joins a channel the operator did not pick.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
     QDialog::keyPressEvent(event);
 }
 

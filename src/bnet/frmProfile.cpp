@@ -2,6 +2,7 @@
 #include "bnet/frmProfile.h"
 
 #include "app/Colours.h"
+#include "app/DialogKeys.h"
 #include "app/frmMain.h"
 #include "bnet/MessageIds.h"
 #include "platform/TextCodec.h"
@@ -198,17 +199,11 @@ void frmProfile::closeEvent(QCloseEvent* event)
 
 void frmProfile::keyPressEvent(QKeyEvent* event)
 {
-    // Escape does not throw away a profile being typed; Cancel and the close box close.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    // No button is the default: Enter in a read-only box presses nothing; a button that has the
+    // Escape does not throw away a profile being typed; Cancel and the close box close. No
+    // button is the default: Enter in a read-only box presses nothing; a button that has the
     // focus takes Enter itself.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
+    if (dialogkeys::TakeEscape(event) || dialogkeys::TakeEnter(event))
         return;
-    }
     QDialog::keyPressEvent(event);
 }
 
