@@ -4,6 +4,7 @@
 
 #include "app/ChatLog.h"
 #include "app/ConfigStore.h"
+#include "app/DarkPalette.h"
 #include "app/frmAbout.h"
 #include "app/frmSetup.h"
 #include "chat/RosterView.h"
@@ -44,16 +45,10 @@ QFont DesignFont(const char* family, qreal points)
     return font;
 }
 
-// Black background and white text: the system colours the design names, in the standard
-// scheme.
+// The dark palette, and the background filled with it.
 void MakeDark(QWidget* widget)
 {
-    QPalette palette = widget->palette();
-    for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button})
-        palette.setColor(role, Qt::black);
-    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        palette.setColor(role, Qt::white);
-    widget->setPalette(palette);
+    ui::SetDarkPalette(widget);
     widget->setAutoFillBackground(true);
 }
 

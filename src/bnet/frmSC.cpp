@@ -2,6 +2,7 @@
 #include "bnet/frmSC.h"
 
 #include "app/Colours.h"
+#include "app/DarkPalette.h"
 #include "app/frmMain.h"
 #include "bnet/GameMessages.h"
 #include "bnet/Games.h"
@@ -22,18 +23,6 @@ namespace {
 constexpr int LabelWidth = 70;
 constexpr int RowHeight = 22;
 
-// Text boxes and lists are drawn white on black; an open drop-down list paints its entries on
-// the window colour, so that role is dark too.
-void MakeDark(QWidget* widget)
-{
-    QPalette palette = widget->palette();
-    for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button})
-        palette.setColor(role, Qt::black);
-    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        palette.setColor(role, Qt::white);
-    widget->setPalette(palette);
-}
-
 QLabel* Caption(QWidget* frame, const char* text, int top)
 {
     auto* label = new QLabel(QString::fromLatin1(text), frame);
@@ -46,7 +35,7 @@ QLineEdit* TextBox(QWidget* frame, const char* name, const QRect& where)
     auto* box = new QLineEdit(frame);
     box->setObjectName(QLatin1String(name));
     box->setGeometry(where);
-    MakeDark(box);
+    ui::SetDarkPalette(box);
     return box;
 }
 
@@ -59,8 +48,8 @@ QComboBox* DropDown(QWidget* frame, const char* name, const QRect& where,
     list->setGeometry(where);
     list->addItems(entries);
     list->setCurrentIndex(-1);
-    MakeDark(list);
-    MakeDark(list->view()); // the drop-down part is a window of its own
+    ui::SetDarkPalette(list);
+    ui::SetDarkPalette(list->view()); // the drop-down part is a window of its own
     return list;
 }
 

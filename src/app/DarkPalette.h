@@ -1,0 +1,13 @@
+// The dark palette of the program's text boxes and lists, shared by the main window and dialogs.
+#pragma once
+
+class QWidget;
+
+namespace ui {
+
+// Black background and white text: the system colours the design names, in the standard
+// scheme. An open drop-down list paints its entries on the window colour, so that role is dark
+// too.
+void SetDarkPalette(QWidget* widget);
+
+} // namespace ui
