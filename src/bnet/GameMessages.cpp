@@ -14,11 +14,6 @@ constexpr qsizetype InvitationAddressOffset = 12;
 constexpr qsizetype InvitationPortOffset = 16;
 constexpr qsizetype InvitationCountOffset = 18;
 
-QByteArray Nt(const QByteArray& text)
-{
-    return text + '\0';
-}
-
 // Up to count NUL strings from offset; a string cut by the end of the message still counts,
 // nothing past the end does.
 QList<QByteArray> ReadNames(const wire::ByteReader& in, qsizetype offset, int count)
@@ -60,22 +55,22 @@ QByteArray BuildGameCreation(const QByteArray& account, const QByteArray& gamena
 {
     QByteArray body = wire::MakeDWORD(0) + wire::MakeDWORD(0) + wire::MakeWORD(9) +
                       wire::MakeWORD(1) + wire::MakeDWORD(0x1F) + wire::MakeDWORD(0);
-    body += Nt(gamename);
-    body += Nt(gamePass);
+    body += wire::Nt(gamename);
+    body += wire::Nt(gamePass);
     body += ",34,12," + gamespeed + ",4," + gametype + ",2,ebe6d08d,,,";
     body += account + '\r';
-    body += Nt(gamemap + '\r');
+    body += wire::Nt(gamemap + '\r');
     return body;
 }
 
 QByteArray BuildGameJoin(const QByteArray& name, const QByteArray& password)
 {
-    return wire::MakeDWORD(0xC5) + Nt(name) + Nt(password);
+    return wire::MakeDWORD(0xC5) + wire::Nt(name) + wire::Nt(password);
 }
 
 QByteArray BuildFileRequest()
 {
-    return wire::MakeDWORD(0x1C) + wire::MakeDWORD(0) + Nt(MatchmakingFile);
+    return wire::MakeDWORD(0x1C) + wire::MakeDWORD(0) + wire::Nt(MatchmakingFile);
 }
 
 QByteArray BuildInvitation(const QList<QByteArray>& names)
@@ -83,7 +78,7 @@ QByteArray BuildInvitation(const QList<QByteArray>& names)
     QByteArray body = wire::MakeDWORD(1) + wire::MakeDWORD(0x0203E460) + wire::MakeDWORD(1);
     body += char(quint8(names.size()));
     for (const QByteArray& name : names)
-        body += Nt(name);
+        body += wire::Nt(name);
     return body;
 }
 

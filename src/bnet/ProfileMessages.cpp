@@ -19,32 +19,25 @@ constexpr const char* WriteKeys[] = {"profile\\sex", "profile\\age", "profile\\l
 constexpr qint32 KeyCount = 4;
 constexpr qsizetype ReplyValuesOffset = 16;
 
-QByteArray Nt(const QByteArray& text)
-{
-    QByteArray out = text;
-    out += '\0';
-    return out;
-}
-
 } // namespace
 
 QByteArray BuildProfileRequest(const QByteArray& name, quint32 requestNumber)
 {
     QByteArray body = wire::MakeDWORD(1) + wire::MakeDWORD(KeyCount) +
-                      wire::MakeDWORD(qint32(requestNumber)) + Nt(name);
+                      wire::MakeDWORD(qint32(requestNumber)) + wire::Nt(name);
     for (const char* key : ReadKeys)
-        body += Nt(key);
+        body += wire::Nt(key);
     return body;
 }
 
 QByteArray BuildProfileWrite(const QByteArray& account, const ProfileValues& values)
 {
-    QByteArray body = wire::MakeDWORD(1) + wire::MakeDWORD(KeyCount) + Nt(account);
+    QByteArray body = wire::MakeDWORD(1) + wire::MakeDWORD(KeyCount) + wire::Nt(account);
     for (const char* key : WriteKeys)
-        body += Nt(key);
+        body += wire::Nt(key);
     for (const QByteArray* value :
          {&values.Sex, &values.Age, &values.Location, &values.Description})
-        body += Nt(*value);
+        body += wire::Nt(*value);
     return body;
 }
 

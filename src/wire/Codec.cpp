@@ -37,6 +37,11 @@ QByteArray MakeWORD(qint16 value)
     return out;
 }
 
+QByteArray Nt(const QByteArray& text)
+{
+    return text + '\0';
+}
+
 qint32 GetDWORD(const QByteArray& bytes)
 {
     return qint32(ReadLittleEndian(bytes, 4));

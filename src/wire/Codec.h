@@ -13,6 +13,8 @@ namespace wire {
 
 QByteArray MakeDWORD(qint32 value);
 QByteArray MakeWORD(qint16 value);
+// The text followed by its NUL terminator, as strings go out in messages.
+QByteArray Nt(const QByteArray& text);
 // Short input: the missing high bytes count as zero.
 qint32 GetDWORD(const QByteArray& bytes);
 qint16 GetWORD(const QByteArray& bytes);
