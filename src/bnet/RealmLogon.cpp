@@ -12,13 +12,6 @@ constexpr qsizetype RealmListFirstAt = 12;
 constexpr qsizetype RealmListEntryHead = 28; // seven DWORDs before each name
 constexpr qsizetype RealmLogonFixedLength = 76;
 
-// The NUL string at `at`; false when the message ends before its terminator.
-bool TerminatedString(const wire::ByteReader& in, qsizetype at, QByteArray& text)
-{
-    text = in.NtString(at);
-    return in.Has(at + text.size(), 1);
-}
-
 } // namespace
 
 QList<QByteArray> ReadRealmList(const QByteArray& message)
@@ -30,12 +23,12 @@ QList<QByteArray> ReadRealmList(const QByteArray& message)
     for (quint32 i = 0; i < count && in.Has(at, RealmListEntryHead); ++i) {
         at += RealmListEntryHead;
         QByteArray name, description;
-        if (!TerminatedString(in, at, name))
+        if (!in.TerminatedString(at, name))
             break;
         names.append(name);
         at += name.size() + 1;
         // The description is not shown; a missing terminator simply ends the list.
-        if (!TerminatedString(in, at, description))
+        if (!in.TerminatedString(at, description))
             break;
         at += description.size() + 1;
     }

@@ -18,13 +18,6 @@ constexpr qsizetype FirstCharacterAt = 11;
 constexpr qsizetype ResultAt = 3;
 constexpr qsizetype MessageOfTheDayAt = 4;
 
-// The NUL string at `at`; false when the message ends before its terminator.
-bool TerminatedString(const wire::ByteReader& in, qsizetype at, QByteArray& text)
-{
-    text = in.NtString(at);
-    return in.Has(at + text.size(), 1);
-}
-
 // A reply whose result is missing writes nothing: a missing result is not a success.
 bool Succeeded(const wire::ByteReader& in)
 {
@@ -50,12 +43,12 @@ QList<QByteArray> ReadCharacterList(const QByteArray& message)
     qsizetype at = FirstCharacterAt;
     for (int i = 0; i < count; ++i) {
         QByteArray name, statString;
-        if (!TerminatedString(in, at, name))
+        if (!in.TerminatedString(at, name))
             break;
         names.append(name);
         at += name.size() + 1;
         // The second string is not used; a missing terminator ends the list.
-        if (!TerminatedString(in, at, statString))
+        if (!in.TerminatedString(at, statString))
             break;
         at += statString.size() + 1;
     }

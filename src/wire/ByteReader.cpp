@@ -71,4 +71,10 @@ QByteArray ByteReader::NtString(qsizetype offset) const
     return data_.mid(offset, (zero < 0 ? data_.size() : zero) - offset);
 }
 
+bool ByteReader::TerminatedString(qsizetype offset, QByteArray& text) const
+{
+    text = NtString(offset);
+    return Has(offset + text.size(), 1);
+}
+
 } // namespace wire

@@ -25,6 +25,8 @@ public:
     QByteArray Between(qsizetype offset, qsizetype dropAtEnd) const;
     // From offset up to (not including) the first zero byte, or to the end.
     QByteArray NtString(qsizetype offset) const;
+    // The NUL string at offset into text; false when the message ends before its terminator.
+    bool TerminatedString(qsizetype offset, QByteArray& text) const;
 
 private:
     const QByteArray& data_;

@@ -19,6 +19,8 @@ private slots:
     void IntegerReads();
     void Has();
     void ByteStrings();
+    void TerminatedString_data();
+    void TerminatedString();
 };
 
 void tst_ByteReader::IntegerReads_data()
@@ -84,6 +86,29 @@ void tst_ByteReader::ByteStrings()
     // No terminator before the end: the string runs to the end.
     QCOMPARE(reader.NtString(7), QByteArray("cd"));
     QCOMPARE(reader.NtString(9), QByteArray());
+}
+
+void tst_ByteReader::TerminatedString_data()
+{
+    QTest::addColumn<qsizetype>("offset");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("terminated");
+    QTest::newRow("string and its terminator") << qsizetype(4) << QByteArray("ab") << true;
+    QTest::newRow("empty string at a terminator") << qsizetype(6) << QByteArray() << true;
+    QTest::newRow("cut by the end") << qsizetype(7) << QByteArray("cd") << false;
+    QTest::newRow("at the end") << qsizetype(9) << QByteArray() << false;
+    QTest::newRow("past the end") << qsizetype(50) << QByteArray() << false;
+    QTest::newRow("before the start") << qsizetype(-1) << QByteArray() << false;
+}
+
+void tst_ByteReader::TerminatedString()
+{
+    QFETCH(qsizetype, offset);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, terminated);
+    QByteArray read = "stale";
+    QCOMPARE(ByteReader(Message).TerminatedString(offset, read), terminated);
+    QCOMPARE(read, text);
 }
 
 ZARVO_TEST(tst_ByteReader)
