@@ -6,6 +6,7 @@
 // many bytes it takes; the header is then made whole (0xFF, the real length), as the cutter
 // would hand it on. A route byte of 0xF0 or more is an operator's action on the profile and
 // channel-list dialogs instead (its low four bits choose which), with no message after it.
+#include "MainWindowFuzzing.h"
 #include "app/frmMain.h"
 #include "bnet/Dispatcher.h"
 #include "bnet/frmChannels.h"
@@ -78,18 +79,13 @@ struct Harness {
 
 Harness& TheHarness()
 {
-    static int argc = 1;
-    static char name[] = "fuzz_messages";
-    static char* argv[] = {name, nullptr};
-    // Made on first use and never destroyed: the window must not outlive the application at
-    // exit, and neither needs to be torn down for the fuzzer to end.
-    static auto* app = new QApplication(argc, argv);
+    fuzzing::Application("fuzz_messages");
+    // Made on first use and never destroyed, as the application is.
     static auto* harness = [] {
         QNetworkProxy::setApplicationProxy(
             QNetworkProxy(QNetworkProxy::Socks5Proxy, NowhereHost, 9));
         return new Harness;
     }();
-    Q_UNUSED(app);
     return *harness;
 }
 
@@ -253,21 +249,6 @@ void CheckChannelList(frmMain& main, const QByteArray& message)
 }
 
 } // namespace
-
-// The font library keeps caches it never frees; anything else that leaks is a finding.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The data-protection key goes to a folder of its own, never the user's.
-    static QTemporaryDir dataHome;
-    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,6 +5,7 @@
 // Input: records of one length byte L, one action byte A and L bytes that arrive in one read.
 // When A is odd and the character dialog is there, entry A / 2 (if any) is selected and Logon
 // is pressed.
+#include "MainWindowFuzzing.h"
 #include "app/frmMain.h"
 #include "platform/Dialogs.h"
 #include "realm/Realm.h"
@@ -77,13 +78,9 @@ struct Harness {
 
 Harness& TheHarness()
 {
-    static int argc = 1;
-    static char name[] = "fuzz_realm";
-    static char* argv[] = {name, nullptr};
+    fuzzing::Application("fuzz_realm");
     // Made on first use and never destroyed, as the fuzzer ends without tearing down.
-    static auto* app = new QApplication(argc, argv);
     static auto* harness = new Harness;
-    Q_UNUSED(app);
     return *harness;
 }
 
@@ -103,20 +100,6 @@ void StartInput(Harness& h)
 }
 
 } // namespace
-
-// The font library keeps caches it never frees; anything else that leaks is a finding.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QTemporaryDir dataHome;
-    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
