@@ -1,6 +1,7 @@
 // The channel list in the main window: the 0x0B answer that fills it, the menu entry that shows
 // it, and joining by click, double-click and the Join button.
 #include "../app/AppFixture.h"
+#include "ClientRig.h"
 #include "Frames.h"
 #include "ScriptedPeer.h"
 #include "TestRegistry.h"
@@ -37,10 +38,7 @@ struct Connected {
         if (!peer.Listen(QHostAddress(QString::fromLatin1(PeerAddress)), 6112))
             return false;
         app.main->sckBnet.Connect(QString::fromLatin1(PeerAddress), 6112);
-        if (!peer.WaitForClient())
-            return false;
-        peer.TakeBytes(1);
-        return !peer.TakeBnetFrame().isEmpty();
+        return clientrig::TakeAnnounce(peer);
     }
     frmChannels* dialog() { return app.main->ChannelListDialog(); }
     void Arrive(const QByteArray& message) { modBnet::HandleBnetMessage(*app.main, message); }

@@ -1,6 +1,7 @@
 // The profile manager in the main window: opening it from the user list, the requests it sends,
 // the replies that fill it, the write and what happens when the write cannot go out.
 #include "../app/AppFixture.h"
+#include "ClientRig.h"
 #include "Frames.h"
 #include "ScriptedPeer.h"
 #include "TestRegistry.h"
@@ -49,10 +50,7 @@ struct Connected {
         if (!peer.Listen(QHostAddress(QString::fromLatin1(PeerAddress)), 6112))
             return false;
         app.main->sckBnet.Connect(QString::fromLatin1(PeerAddress), 6112);
-        if (!peer.WaitForClient())
-            return false;
-        peer.TakeBytes(1); // the announce on connecting is not under test here
-        return !peer.TakeBnetFrame().isEmpty();
+        return clientrig::TakeAnnounce(peer); // the announce is not under test here
     }
     frmMain& main() { return *app.main; }
     frmProfile* dialog() { return app.main->ProfileDialog(); }
