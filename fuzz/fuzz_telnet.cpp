@@ -1,11 +1,13 @@
 // Fuzzes the telnet console's input with arbitrary bytes in arbitrary reads, the password
-// put in at arbitrary places and clients coming and going: nothing is queued to be said
-// before the password was accepted, no line to be said holds a byte below 32, and what is held
-// stays bounded however long the input.
+// put in at arbitrary places, terminal key sequences and clients coming and going: nothing is
+// queued to be said before the password was accepted, no line to be said holds a byte below 32,
+// what is held stays bounded however long the input, a key sequence leaves nothing of itself in
+// a line, and one that never ends is given up after its bound.
 #include "telnet/TelnetLine.h"
 #include "telnet/TelnetSession.h"
 
 #include <QByteArray>
+#include <QList>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -126,6 +128,69 @@ struct Console {
     }
 };
 
+// A terminal key sequence made of fuzzed bytes, with telnet commands between its bytes.
+struct KeySequence {
+    QByteArray bytes;
+    bool ends = true; // it has its last byte; else only a control byte ends it
+    QByteArray shown; // what of an unended one is text: the bytes past the bound
+};
+
+KeySequence MakeKeySequence(Reader& in)
+{
+    const quint8 kind = in.Byte();
+    const auto printable = [&] { return char(0x20 + in.Byte() % 0x5F); };
+    KeySequence key{"\x1b", true, {}};
+    switch (kind % 4) {
+    case 0: { // CSI: parameter and intermediate bytes, then the final byte
+        key.bytes += '[';
+        const int count = in.Byte() % (TelnetLineAssembler::MaxEscape - 2);
+        for (int i = 0; i < count; ++i) {
+            if (in.Byte() % 4 == 0)
+                key.bytes += "\xff\xf1"; // NOP
+            key.bytes += char(0x20 + in.Byte() % 0x20);
+        }
+        key.bytes += char(0x40 + in.Byte() % 0x3F);
+        break;
+    }
+    case 1: // SS3 and one byte
+        key.bytes += 'O';
+        key.bytes += printable();
+        break;
+    case 2: { // ESC and one byte
+        const char c = printable();
+        key.bytes += c == '[' || c == 'O' ? 'x' : c;
+        break;
+    }
+    case 3: { // a CSI without its final byte: past the bound the rest is text
+        key.bytes += '[';
+        const int count = in.Byte();
+        QByteArray body;
+        for (int i = 0; i < count; ++i)
+            body += char(0x30 + in.Byte() % 0x10);
+        key.bytes += body;
+        key.ends = false;
+        key.shown = body.mid(std::min<qsizetype>(body.size(), TelnetLineAssembler::MaxEscape - 2));
+        break;
+    }
+    }
+    return key;
+}
+
+// Typed between two letters, a key sequence leaves nothing of itself but what it must show,
+// eats no letter and no line end.
+void CheckKeySequence(const KeySequence& key)
+{
+    TelnetLineAssembler assembler;
+    QList<QByteArray> lines;
+    for (const char c : "x" + key.bytes + (key.ends ? "" : "\r") + "y\r") {
+        if (assembler.Push(quint8(c)))
+            lines.append(assembler.TakeLine());
+    }
+    const QList<QByteArray> expected =
+        key.ends ? QList<QByteArray>{"xy"} : QList<QByteArray>{"x" + key.shown, "y"};
+    Require(lines == expected, "a key sequence left bytes in the line or ate text");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -137,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const char* const endings[] = {"\r\n", "\r", "\n", "\r\0"};
     while (!in.AtEnd()) {
         const quint8 op = in.Byte();
-        switch (op % 6) {
+        switch (op % 7) {
         case 0:
         case 1: // a read of any size and content
             console.Receive(in.Bytes(op % 2 == 0 ? in.Byte() : 1));
@@ -156,6 +221,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 5: // the client leaves
             console.Leave();
             break;
+        case 6: { // a key sequence, checked alone and sent wherever the stream is
+            const KeySequence key = MakeKeySequence(in);
+            CheckKeySequence(key);
+            console.Receive(key.bytes);
+            break;
+        }
         }
         console.Check();
     }

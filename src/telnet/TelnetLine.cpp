@@ -1,4 +1,5 @@
-// Line assembly for the telnet console: line ends, telnet commands, erasing and the bound.
+// Line assembly for the telnet console: line ends, telnet commands, terminal key sequences,
+// erasing and the bound.
 #include "telnet/TelnetLine.h"
 
 #include <utility>
@@ -10,6 +11,7 @@ constexpr quint8 NUL = 0x00;
 constexpr quint8 BS = 0x08;
 constexpr quint8 LF = 0x0A;
 constexpr quint8 CR = 0x0D;
+constexpr quint8 ESC = 0x1B;
 constexpr quint8 DEL = 0x7F;
 constexpr quint8 SE = 240;
 constexpr quint8 SB = 250;
@@ -52,6 +54,8 @@ bool TelnetLineAssembler::Push(quint8 byte)
     const bool afterCR = std::exchange(afterCR_, false);
     if (afterCR && (byte == LF || byte == NUL))
         return false;
+    if (InKeySequence(byte))
+        return false;
     if (byte == CR) {
         afterCR_ = true;
         return EndLine();
@@ -70,6 +74,36 @@ bool TelnetLineAssembler::Push(quint8 byte)
     return false;
 }
 
+bool TelnetLineAssembler::InKeySequence(quint8 byte)
+{
+    // A byte that cannot belong to a sequence (a control byte, DEL, eight-bit text) ends it
+    // and counts as itself, so Enter or Backspace right after ESC still work.
+    if (escape_ != Escape::None && (byte < 0x20 || byte >= 0x7F))
+        escape_ = Escape::None;
+    switch (escape_) {
+    case Escape::None:
+        if (byte != ESC)
+            return false;
+        escape_ = Escape::Start;
+        escapeLength_ = 1;
+        return true;
+    case Escape::Start:
+        escape_ = byte == '[' ? Escape::Csi : byte == 'O' ? Escape::Ss3 : Escape::None;
+        escapeLength_ = 2;
+        return true;
+    case Escape::Ss3:
+        escape_ = Escape::None;
+        return true;
+    case Escape::Csi:
+        // Parameter and intermediate bytes (0x20 to 0x3F) go on, a final byte ends it.
+        ++escapeLength_;
+        if (byte >= 0x40 || escapeLength_ >= MaxEscape)
+            escape_ = Escape::None;
+        return true;
+    }
+    return false;
+}
+
 bool TelnetLineAssembler::EndLine()
 {
     return !line_.isEmpty();
@@ -84,6 +118,7 @@ void TelnetLineAssembler::Clear()
 {
     line_.clear();
     mode_ = Mode::Text;
+    escape_ = Escape::None;
     afterCR_ = false;
 }
 

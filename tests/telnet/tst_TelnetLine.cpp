@@ -60,8 +60,32 @@ private slots:
         QTest::newRow("erasing an empty line")
             << Bytes{"\b\b\x7fx\n"} << Bytes{"x"} << QByteArray("");
         QTest::newRow("erased to nothing") << Bytes{"a\b\r\n"} << Bytes{} << QByteArray("");
-        QTest::newRow("other controls dropped")
-            << Bytes{B("a\x01\x1b[Ab\tc\0d\r\n")} << Bytes{"a[Abcd"} << QByteArray("");
+        QTest::newRow("other controls dropped") << Bytes{B("a\x01\x02"
+                                                           "b\tc\0d\r\n")}
+                                                << Bytes{"abcd"} << QByteArray("");
+        QTest::newRow("arrow keys")
+            << Bytes{"a\x1b[Db\x1b[C\x1b[A\r\n"} << Bytes{"ab"} << QByteArray("");
+        QTest::newRow("function and keypad keys")
+            << Bytes{"\x1bOPx\x1bOAy\x1b[15~z\n"} << Bytes{"xyz"} << QByteArray("");
+        QTest::newRow("parameters and intermediate bytes")
+            << Bytes{"\x1b[1;5Cq\x1b[?25hr\x1b[0 qs\n"} << Bytes{"qrs"} << QByteArray("");
+        QTest::newRow("ESC and one byte, ESC ESC")
+            << Bytes{"\x1bxa\x1b\x1b[Ab\n"} << Bytes{"ab"} << QByteArray("");
+        QTest::newRow("sequences split over reads")
+            << Bytes{"a\x1b", "[", "1;", "5", "Cb\x1bO", "Pc\x1b", "[", "A"} << Bytes{}
+            << QByteArray("abc");
+        QTest::newRow("negotiation inside a sequence")
+            << Bytes{"a\x1b[\xff\xfd\x01", "1\xff\xf1~b\n"} << Bytes{"ab"} << QByteArray("");
+        QTest::newRow("a control byte ends a sequence and counts")
+            << Bytes{"ab\x1b\rxy\x1b[1\bz\x1bO\n"} << Bytes{"ab", "xz"} << QByteArray("");
+        QTest::newRow("eight-bit text ends a sequence and is kept")
+            << Bytes{"\x1b\xe9t\x1b[\xe9\n"} << Bytes{"\xe9t\xe9"} << QByteArray("");
+        QTest::newRow("longest sequence still dropped")
+            << Bytes{"\x1b[" + QByteArray(TelnetLineAssembler::MaxEscape - 3, '1') + "Az\n"}
+            << Bytes{"z"} << QByteArray("");
+        QTest::newRow("unended sequence gives way to text")
+            << Bytes{"\x1b[" + QByteArray(TelnetLineAssembler::MaxEscape + 8, '1'), "Az\n"}
+            << Bytes{QByteArray(10, '1') + "Az"} << QByteArray("");
         QTest::newRow("negotiation")
             << Bytes{"\xff\xfb\x01\xff\xfd\x03\xff\xfe\x22\xff\xfc\x01hi\r\n"} << Bytes{"hi"}
             << QByteArray("");
