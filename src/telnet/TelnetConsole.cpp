@@ -38,6 +38,13 @@ quint16 PortNumber(const QString& text)
     return value <= 65535 ? quint16(value) : 0;
 }
 
+// Text as telnet data: a 0xFF byte (a letter in Windows-1252 chat text) would be read by the
+// client as the start of a command, so it goes as IAC IAC.
+QByteArray TelnetData(QByteArray text)
+{
+    return text.replace("\xff", "\xff\xff");
+}
+
 } // namespace
 
 TelnetConsole::TelnetConsole(frmMain& main) : main_(main)
@@ -226,8 +233,8 @@ void TelnetConsole::RejectPassword()
     main_.WriteChat("Disconnected from " + Bytes(socket.RemoteHost()) + " (" +
                         Bytes(socket.RemoteHostIP()) + ").",
                     colour::Yellow);
-    socket.SendData("Disconnected from " + Bytes(socket.LocalHostName()) + " (" + localIP +
-                    ").\r\n");
+    socket.SendData(TelnetData("Disconnected from " + Bytes(socket.LocalHostName()) + " (" +
+                               localIP + ").\r\n"));
     DropClient();
     // Each rejection in a row doubles the wait before anyone may try again.
     const int pause = std::min(NextPauseMs(), timing.longestPauseMs);
@@ -258,12 +265,15 @@ void TelnetConsole::MirrorToTelnet(const QByteArray& line)
     const Socket& socket = main_.sckTelnet;
     if (socket.State() != Socket::sckConnected || socket.Tag != QLatin1String("O"))
         return;
-    Send(line + "\r\n");
+    // A CR or LF inside the text (another user's chat) must not start a line of its own.
+    QByteArray text = line;
+    text.replace('\r', ' ').replace('\n', ' ');
+    Send(text + "\r\n");
 }
 
-void TelnetConsole::Send(const QByteArray& bytes)
+void TelnetConsole::Send(const QByteArray& text)
 {
-    main_.sckTelnet.SendData(bytes);
+    main_.sckTelnet.SendData(TelnetData(text));
     main_.sckTelnet.Flush();
     DropIfSlow();
 }

@@ -37,7 +37,7 @@ public:
     void StartTelnetListener();
     // Drops any client and stops listening, silently; the console stays off.
     void CloseTelnet();
-    // Sends line + CR LF to a logged-on client.
+    // Sends line + CR LF to a logged-on client; a CR or LF inside the line goes as a blank.
     void MirrorToTelnet(const QByteArray& line);
     // TmrDelay has fired (and stopped itself): the next queued line may be said.
     void TmrDelay_Timer();
@@ -64,7 +64,8 @@ private:
     void SendGreeting();
     bool ListenOn(quint16 port);
     void DropIfSlow();
-    void Send(const QByteArray& bytes);
+    // Sends text as telnet data, and drops a client that does not read it.
+    void Send(const QByteArray& text);
 
     frmMain& main_;
     TelnetSession session_;

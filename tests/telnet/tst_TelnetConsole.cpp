@@ -147,6 +147,45 @@ private slots:
             rig.HasLine({{"<Zed> ", colour::Cyan}, {"Telnet user says: hi", colour::LightGrey}}));
     }
 
+    void keySequencesAreNotSaid()
+    {
+        ConsoleRig rig;
+        QVERIFY(rig.ConnectBnet());
+        rig.main().StartTelnetListener();
+        ConsoleClient client(QStringLiteral("127.0.0.190"));
+        QVERIFY(rig.LogOn(client));
+        // Character mode: each key is a write of its own, an arrow or F-key its whole sequence.
+        QVERIFY(client.TypeKeys("h", rig.console()));
+        client.Write("\x1b[D");
+        client.Write("\x1bOP");
+        client.Write("\x1b[1;5C");
+        QVERIFY(client.TypeKeys("i\r\n", rig.console()));
+        // Line mode, with a sequence inside the line and one that ends in the next write.
+        client.Write("up\x1b[A\x1b");
+        client.Write("[Bdown\r\n");
+        QCOMPARE(rig.WaitForSaid(2),
+                 (QList<QByteArray>{"Telnet user says: hi", "Telnet user says: updown"}));
+    }
+
+    void whatIsSentIsTelnetData()
+    {
+        ConsoleRig rig;
+        // U+00FF is the byte 0xFF in the chat's encoding, which telnet reads as IAC.
+        rig.main().Setup().txtTelnetGreet->setPlainText(QStringLiteral("Hi \u00ff\nthere"));
+        rig.main().StartTelnetListener();
+        ConsoleClient client(QStringLiteral("127.0.0.191"));
+        QVERIFY(rig.LogOn(client));
+        QVERIFY(client.WaitFor("there\r\n"));
+
+        // Chat text from anyone in the channel: commands and line ends in it stay text.
+        rig.main().MirrorToTelnet("<Evil> \xff\xfb\x01 echo off");
+        rig.main().MirrorToTelnet("<Evil> a\r\nPassword accepted\rb\nc\xff");
+        QVERIFY(client.WaitFor("c\xff\xff\r\n"));
+        QCOMPARE(client.received, QByteArray("Hi \xff\xff\r\nthere\r\n"
+                                             "<Evil> \xff\xff\xfb\x01 echo off\r\n"
+                                             "<Evil> a  Password accepted b c\xff\xff\r\n"));
+    }
+
     void passwordIsReadAtEachArrival()
     {
         ConsoleRig rig;
