@@ -265,9 +265,14 @@ void TelnetConsole::MirrorToTelnet(const QByteArray& line)
     const Socket& socket = main_.sckTelnet;
     if (socket.State() != Socket::sckConnected || socket.Tag != QLatin1String("O"))
         return;
-    // A CR or LF inside the text (another user's chat) must not start a line of its own.
+    // The text is another user's chat: a CR or LF in it must not start a line of its own, and
+    // an escape or other control byte must not reach the operator's terminal as a command.
     QByteArray text = line;
-    text.replace('\r', ' ').replace('\n', ' ');
+    for (char& byte : text) {
+        const auto code = static_cast<unsigned char>(byte);
+        if ((code < 0x20 && code != '\t') || code == 0x7F)
+            byte = ' ';
+    }
     Send(text + "\r\n");
 }
 

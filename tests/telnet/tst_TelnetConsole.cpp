@@ -180,10 +180,13 @@ private slots:
         // Chat text from anyone in the channel: commands and line ends in it stay text.
         rig.main().MirrorToTelnet("<Evil> \xff\xfb\x01 echo off");
         rig.main().MirrorToTelnet("<Evil> a\r\nPassword accepted\rb\nc\xff");
-        QVERIFY(client.WaitFor("c\xff\xff\r\n"));
+        // Terminal commands (a title change, a bell, erasing) stay text as well; a tab is kept.
+        rig.main().MirrorToTelnet("<Evil> \x1b]0;owned\x07\x1b[2Jx\by\x7f\tz");
+        QVERIFY(client.WaitFor("\tz\r\n"));
         QCOMPARE(client.received, QByteArray("Hi \xff\xff\r\nthere\r\n"
-                                             "<Evil> \xff\xff\xfb\x01 echo off\r\n"
-                                             "<Evil> a  Password accepted b c\xff\xff\r\n"));
+                                             "<Evil> \xff\xff\xfb  echo off\r\n"
+                                             "<Evil> a  Password accepted b c\xff\xff\r\n"
+                                             "<Evil>  ]0;owned  [2Jx y \tz\r\n"));
     }
 
     void passwordIsReadAtEachArrival()
