@@ -125,6 +125,15 @@ void Socket::Close()
     failed_ = false;
 }
 
+void Socket::Abort()
+{
+    if (socket_) {
+        disconnect(socket_, nullptr, this, nullptr);
+        socket_->abort();
+    }
+    Close();
+}
+
 void Socket::SendData(const QByteArray& data)
 {
     if (data.isEmpty() || State() != sckConnected)

@@ -50,6 +50,9 @@ public:
     bool Accept();
     // A local close: raises no event. Bytes already handed to SendData are still delivered.
     void Close();
+    // Ends the connection at once, dropping whatever SendData queued and the peer has not
+    // taken; Close instead sends it first, however long the peer takes to read it.
+    void Abort();
 
     void SendData(const QByteArray& data) override;
     // Hands what SendData queued to the system now rather than at the next turn of the event

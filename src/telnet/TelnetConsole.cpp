@@ -289,6 +289,9 @@ void TelnetConsole::DropIfSlow()
     if (socket.BytesToSend() <= MaxPendingOutput)
         return;
     const QByteArray ip = Bytes(socket.RemoteHostIP());
+    // What waits for it goes with the connection; a graceful close would keep both for as
+    // long as the client reads nothing.
+    socket.Abort();
     DropClient();
     main_.WriteChat("Telnet user " + ip + " dropped: more than 1 MB was waiting to be sent to it.",
                     colour::Red);

@@ -484,6 +484,9 @@ private slots:
                               "sent to it.",
                               colour::Red}}));
         QCOMPARE(rig.main().sckTelnet.Tag, QString("C"));
+        // What was waiting goes with the connection: no closing connection is left holding
+        // the megabyte for as long as the client reads nothing.
+        QTRY_VERIFY(rig.main().sckTelnet.findChildren<QTcpSocket*>().isEmpty());
     }
 
     void badPortLeavesTheConsoleOff_data()
