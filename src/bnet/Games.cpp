@@ -80,8 +80,9 @@ void HandleGameCreated(frmMain& main, const QByteArray& message)
 
 void HandleFileInfo(frmMain& main)
 {
-    main.Packet.SendPacket(&main.sckBnet, bnetid::InvitableUsers);
-    main.WriteChat("Requesting users to invite", colour::Yellow);
+    // A reply handled after the connection went has no request to announce.
+    if (main.Packet.SendPacket(&main.sckBnet, bnetid::InvitableUsers))
+        main.WriteChat("Requesting users to invite", colour::Yellow);
 }
 
 void HandleInvitableUsers(frmMain& main, const QByteArray& message)

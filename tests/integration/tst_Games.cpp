@@ -8,6 +8,7 @@
 #include "app/Colours.h"
 #include "app/frmMain.h"
 #include "app/frmSetup.h"
+#include "bnet/Dispatcher.h"
 #include "bnet/frmCreateGame.h"
 #include "bnet/frmSC.h"
 #include "bnet/frmW3Invited.h"
@@ -280,6 +281,15 @@ private slots:
     {
         Rig rig;
         rig.main->StarcraftDialog().cmdCreate->click();
+        QVERIFY(rig.NewLines().isEmpty());
+    }
+
+    // A file information reply handled after the connection went (later in the same read) has
+    // no request behind the line that would announce one.
+    void fileInfoWhileClosedWritesNothing()
+    {
+        Rig rig;
+        modBnet::HandleBnetMessage(*rig.main, FileInfoReply("matchmaking-war3-enUS.dat"));
         QVERIFY(rig.NewLines().isEmpty());
     }
 
