@@ -49,7 +49,6 @@ public:
     }
 
     // The chat lines (message 0x0E texts) the peer received, once count of them are there.
-    // The chat lines (message 0x0E texts) the peer received, once count of them are there.
     // Waits on events rather than polling, so a fast flood is not slowed down by the wait.
     QList<QByteArray> WaitForSaid(int count, int timeoutMs = Wait,
                                   const std::function<void()>& watch = {})
