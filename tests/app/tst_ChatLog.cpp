@@ -43,6 +43,18 @@ QString MiddleLine(const QTextEdit& view)
     return view.cursorForPosition(QPoint(4, view.viewport()->height() / 2)).block().text();
 }
 
+// Shows the window and fills its log, kept to limit lines, with lines 0 to 299, ten a turn.
+bool ShowFilledLog(AppFixture& app, int limit)
+{
+    app.main->show();
+    if (!QTest::qWaitForWindowExposed(app.main.get()))
+        return false;
+    app.main->SetChatLogLimit(limit);
+    app.main->ClearChat();
+    WriteLines(*app.main, 0, 300, 10);
+    return true;
+}
+
 } // namespace
 
 class ChatLogTest : public QObject {
@@ -208,13 +220,9 @@ void ChatLogTest::viewAndSelectionStayPut()
     QFETCH(int, toEnd);
     QFETCH(int, limit);
     AppFixture app;
-    app.main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(app.main.get()));
+    QVERIFY(ShowFilledLog(app, limit));
     QTextEdit& view = *app.main->RTB;
     QScrollBar& bar = *view.verticalScrollBar();
-    app.main->SetChatLogLimit(limit);
-    app.main->ClearChat();
-    WriteLines(*app.main, 0, 300, 10);
     QCOMPARE(bar.value(), bar.maximum());
 
     if (selectLine >= 0) {
@@ -272,13 +280,9 @@ void ChatLogTest::viewAtTheBottomFollows()
     QFETCH(bool, moveCaret);
     QFETCH(int, limit);
     AppFixture app;
-    app.main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(app.main.get()));
+    QVERIFY(ShowFilledLog(app, limit));
     QTextEdit& view = *app.main->RTB;
     QScrollBar& bar = *view.verticalScrollBar();
-    app.main->SetChatLogLimit(limit);
-    app.main->ClearChat();
-    WriteLines(*app.main, 0, 300, 10);
     int caret = view.document()->characterCount() - 1;
     if (moveCaret) {
         QTextCursor moved(view.document()->findBlockByNumber(20));
