@@ -27,6 +27,7 @@ namespace {
 
 const QString DemoAddress = QStringLiteral("127.0.0.83");
 const QString WireAddress = QStringLiteral("127.0.0.84");
+const QString TicketAddress = QStringLiteral("127.0.0.240");
 
 QStringList Lines(const frmMain& main)
 {
@@ -143,6 +144,48 @@ private slots:
                                  RealmFrame(realm::Startup, QByteArray(64, 'z') + Nt("Zed")));
         QCOMPARE(realmClient.Next(0), RealmResult(realm::Startup, 0x7E));
         QTRY_COMPARE(realmClient.socket.state(), QAbstractSocket::UnconnectedState);
+    }
+
+    // Realm logons whose ticket is never used must not pile up: the oldest ticket is given up,
+    // the newest still admits.
+    void unusedTicketsAreBounded()
+    {
+        DemoOptions demo;
+        demo.simulatedUsers = false;
+        DemoServer server(demo);
+        QVERIFY2(server.Listen(QHostAddress(TicketAddress)), qPrintable(server.ErrorString()));
+        Wire bnet;
+        QVERIFY(bnet.Connect(TicketAddress));
+        bnet.socket.write(
+            QByteArray(1, char(bnet::ProtocolByte)) +
+            BnetFrame(bnet::ClientAnnounce, QByteArray(12, '\0') + "VD2D" + QByteArray(20, '\0')));
+        QCOMPARE(wire::ByteReader(bnet.Next(2)).Byte(1), bnet::Ping);
+        const quint32 serverToken = wire::ByteReader(bnet.Next(2)).DWord(8);
+        bnet.socket.write(BnetFrame(bnet::PasswordLogon, QByteArray(28, '\0') + Nt("Zed")));
+        QCOMPARE(bnet.Next(2), LogonReply(0));
+        bnet.socket.write(BnetFrame(bnet::EnterChat, Nt("") + Nt("")));
+        QVERIFY(!bnet.Next(2).isEmpty());
+
+        // The startup a client builds from a ticket: head, block, account.
+        QList<QByteArray> startups;
+        const QByteArray proof = PasswordProof(1, serverToken, "password");
+        for (int i = 0; i < 200; ++i) {
+            bnet.socket.write(BnetFrame(bnet::RealmLogon, Dword(1) + proof + Nt("Zarvo East")));
+            const QByteArray ticket = bnet.Next(2);
+            QCOMPARE(wire::ByteReader(ticket).DWord(8), 0u);
+            startups.append(ticket.mid(4, 16) + ticket.mid(28, 48) + Nt("Zed"));
+        }
+
+        const auto startup = [](const QByteArray& body) {
+            Wire realmClient;
+            if (!realmClient.Connect(TicketAddress))
+                return QByteArray();
+            realmClient.socket.write(QByteArray(1, char(realm::ProtocolByte)) +
+                                     RealmFrame(realm::Startup, body));
+            return realmClient.Next(0);
+        };
+        QCOMPARE(startup(startups.first()), RealmResult(realm::Startup, 0x7E));
+        QCOMPARE(startup(startups.last()), RealmResult(realm::Startup, 0));
     }
 
 private:

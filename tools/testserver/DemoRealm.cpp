@@ -17,6 +17,9 @@ constexpr quint32 LogonFailed = 0x80000002;
 constexpr quint32 BadTicket = 0x7E;
 constexpr quint32 NoSuchCharacter = 0x46;
 constexpr quint16 RealmPort = 6112;
+// A client that logs on to the realm and never connects leaves its ticket behind; only the
+// newest tickets are kept, so repeated logons cannot grow the list.
+constexpr std::size_t MaxTickets = 16;
 constexpr const char* MessageOfTheDayText =
     "Welcome to the Zarvo demo realm! Nothing here is saved; enjoy the stay.";
 
@@ -86,6 +89,8 @@ QByteArray DemoRealm::LogonReply(const QByteArray& message, quint32 serverToken,
                                    [&](const RealmEntry& r) { return r.name == realm; });
     if (!known)
         return RealmLogonReply(head, QByteArray(4, '\0'), 0, block, account);
+    if (tickets_.size() >= MaxTickets)
+        tickets_.erase(tickets_.begin());
     tickets_.push_back({head, block, account});
     return RealmLogonReply(head, AddressBytes(realmAddress), RealmPort, block, account);
 }
