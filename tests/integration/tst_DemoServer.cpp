@@ -160,6 +160,7 @@ private slots:
     void logonReachesChannel_data();
     void logonReachesChannel();
     void simulatedUsersComeAndGo();
+    void profileIsKeptWhileItsAccountIsOn();
     void clientsShareTheChannel();
     void scriptedPeerScriptsOneConnection();
 };
@@ -386,6 +387,38 @@ void DemoServerTest::simulatedUsersComeAndGo()
         },
         [](const ChatEvent&) {}, 20000);
     QVERIFY2(last.kind != 0, "not every kind of simulated event arrived");
+}
+
+void DemoServerTest::profileIsKeptWhileItsAccountIsOn()
+{
+    const QHostAddress host("127.0.0.241");
+    DemoServer server({.quick = false, .seed = 3, .simulatedUsers = false});
+    QVERIFY2(server.Listen(host), qPrintable(server.ErrorString()));
+    const auto location = [](WireClient& client) {
+        client.Send(BnetFrame(bnet::ProfileRead, Dword(1) + Dword(1) + Dword(9) + Nt("Pat") +
+                                                     Nt("profile\\location")));
+        const QByteArray reply = client.NextWithId(bnet::ProfileRead);
+        return DwordAt(reply, 12) == 9 ? NtAt(reply, 16) : QByteArray("no reply");
+    };
+
+    WireClient first(BnetHeaderSize), second(BnetHeaderSize);
+    LogOnToDemoChannel(host, first, "RATS", "Pat");
+    LogOnToDemoChannel(host, second, "RATS", "Pat");
+    if (QTest::currentTestFailed())
+        return;
+    first.Send(BnetFrame(bnet::ProfileWrite,
+                         Dword(1) + Dword(1) + Nt("Pat") + Nt("profile\\location") + Nt("Lisbon")));
+    QCOMPARE(location(first), QByteArray("Lisbon"));
+
+    // Kept while one logon of the account remains, forgotten once none does.
+    first.Close();
+    QCOMPARE(location(second), QByteArray("Lisbon"));
+    second.Close();
+    WireClient third(BnetHeaderSize);
+    LogOnToDemoChannel(host, third, "RATS", "Pat");
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE(location(third), QByteArray());
 }
 
 void DemoServerTest::clientsShareTheChannel()

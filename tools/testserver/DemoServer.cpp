@@ -201,7 +201,13 @@ void DemoServer::DropBnet(BnetSession* session)
     QObject::disconnect(session->socket, nullptr, this, nullptr);
     session->socket->abort();
     session->socket->deleteLater();
+    const QByteArray account = session->account;
     std::erase_if(bnetSessions_, [session](const auto& s) { return s.get() == session; });
+    // A profile is kept while its account is logged on, so logons under ever new names cannot
+    // grow the store.
+    if (std::none_of(bnetSessions_.begin(), bnetSessions_.end(),
+                     [&](const auto& s) { return SameName(s->account, account); }))
+        profiles_.remove(account.toLower());
 }
 
 void DemoServer::HandOverToRealm(BnetSession* session)
