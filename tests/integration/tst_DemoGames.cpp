@@ -46,9 +46,11 @@ private slots:
 
     void arrangedTeamAndGameAgainstTheDemoServer()
     {
-        // Simulated users act every few seconds, long after this exchange is over.
+        // The simulated users are there but still, so the channel cannot change between the
+        // list of users to invite and the roster it is compared with, however slow the run.
         testserver::DemoOptions demo;
         demo.seed = 7;
+        demo.simulatedUsersAct = false;
         testserver::DemoServer server(demo);
         QVERIFY2(server.Listen(QHostAddress(DemoAddress)), qPrintable(server.ErrorString()));
 

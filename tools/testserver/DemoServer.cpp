@@ -648,6 +648,8 @@ void DemoServer::JoinChannel(BnetSession* session, const QByteArray& name)
             for (int i = 0; i < CrowdSize; ++i)
                 channel->present[i] = RandomBelow(2) == 1;
             channel->present[0] = true; // the operator is always around on entry
+        }
+        if (options_.simulatedUsers && options_.simulatedUsersAct) {
             channel->timer.setSingleShot(true);
             connect(&channel->timer, &QTimer::timeout, this, [this, channel] { Tick(channel); });
             ScheduleTick(channel);

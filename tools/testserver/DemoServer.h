@@ -21,6 +21,7 @@ struct DemoOptions {
     bool quick = false; // simulated events every few tens of milliseconds instead of seconds
     quint32 seed = 0;   // 0: a fresh random seed
     bool simulatedUsers = true;
+    bool simulatedUsersAct = true; // false: they stay as they were on entry and say nothing
 };
 
 class DemoServer : public QObject {
