@@ -28,7 +28,6 @@ constexpr quint8 ChatEvent = 0x0F;
 constexpr quint8 LeaveChat = 0x10;
 constexpr quint8 BnetNotice = 0x14;
 constexpr quint8 GameCreate = 0x1C;
-constexpr quint8 GameJoin = 0x22;
 constexpr quint8 Ping = 0x25;
 constexpr quint8 ProfileRead = 0x26;
 constexpr quint8 ProfileWrite = 0x27;
@@ -68,9 +67,7 @@ constexpr quint8 VersionByte = 0x10;
 namespace realm {
 constexpr quint8 ProtocolByte = 0x01;
 constexpr quint8 Startup = 0x01;
-constexpr quint8 CharacterCreate = 0x02;
 constexpr quint8 CharacterLogon = 0x07;
-constexpr quint8 CharacterDelete = 0x0A;
 constexpr quint8 MessageOfTheDay = 0x12;
 constexpr quint8 CharacterList = 0x17;
 } // namespace realm
