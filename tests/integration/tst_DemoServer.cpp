@@ -161,6 +161,7 @@ private slots:
     void logonReachesChannel();
     void simulatedUsersComeAndGo();
     void profileIsKeptWhileItsAccountIsOn();
+    void talkTooLongForAFrameIsNotPassedOn();
     void clientsShareTheChannel();
     void scriptedPeerScriptsOneConnection();
 };
@@ -419,6 +420,28 @@ void DemoServerTest::profileIsKeptWhileItsAccountIsOn()
     if (QTest::currentTestFailed())
         return;
     QTRY_COMPARE(location(third), QByteArray());
+}
+
+// The talk event is longer than the chat line that carried it; one that no longer fits a frame
+// must not reach the others with a wrapped length that garbles what follows.
+void DemoServerTest::talkTooLongForAFrameIsNotPassedOn()
+{
+    const QHostAddress host("127.0.0.242");
+    DemoServer server({.quick = false, .seed = 3, .simulatedUsers = false});
+    QVERIFY2(server.Listen(host), qPrintable(server.ErrorString()));
+    WireClient bram(BnetHeaderSize), ayla(BnetHeaderSize);
+    LogOnToDemoChannel(host, bram, "RATS", "Bram");
+    LogOnToDemoChannel(host, ayla, "RATS", "Ayla");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(bram.NextEvent(Any).kind, event::Join);
+
+    const QByteArray longest(0xFFFF - BnetHeaderSize - 1, 'x');
+    ayla.Send(BnetFrame(bnet::ChatLine, Nt(longest)) + BnetFrame(bnet::ChatLine, Nt("hi")));
+    const ChatEvent next = bram.NextEvent(Any);
+    QCOMPARE(next.kind, event::Talk);
+    QCOMPARE(next.name, QByteArray("Ayla"));
+    QCOMPARE(next.text, QByteArray("hi"));
 }
 
 void DemoServerTest::clientsShareTheChannel()

@@ -24,14 +24,20 @@ QByteArray Nt(const QByteArray& text)
     return text + '\0';
 }
 
+// A payload too long for the WORD length yields no frame: a wrapped length would make the
+// peer read the rest of the stream as other frames.
 QByteArray BnetFrame(quint8 id, const QByteArray& payload)
 {
+    if (payload.size() > 0xFFFF - BnetHeaderSize)
+        return {};
     return QByteArray(1, char(0xFF)) + char(id) + Word(quint16(payload.size() + BnetHeaderSize)) +
            payload;
 }
 
 QByteArray ZephFrame(quint8 id, const QByteArray& payload)
 {
+    if (payload.size() > 0xFFFF - ZephHeaderSize)
+        return {};
     return Word(quint16(payload.size() + ZephHeaderSize)) + char(id) + payload;
 }
 
