@@ -422,6 +422,27 @@ void DemoServer::HandleBnet(BnetSession* session, const QByteArray& message)
     }
 }
 
+namespace {
+
+// The zero-ended strings of a request, one after another; each takes at least its zero byte,
+// so a count larger than the message stops at its end.
+struct StringCursor {
+    const wire::ByteReader& in;
+    qsizetype at;
+
+    QList<QByteArray> Take(quint32 count)
+    {
+        QList<QByteArray> out;
+        for (quint32 i = 0; i < count && at < in.Size(); ++i) {
+            out.append(in.NtString(at));
+            at += out.last().size() + 1;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
 // Everyone else in the session's channel, simulated or not; a count byte holds 255 at most.
 QList<QByteArray> DemoServer::InvitableUsers(const BnetSession* session) const
 {
@@ -443,12 +464,7 @@ QList<QByteArray> DemoServer::InvitableUsers(const BnetSession* session) const
 void DemoServer::ArrangeTeam(BnetSession* session, const QByteArray& message)
 {
     const wire::ByteReader in(message);
-    QList<QByteArray> team;
-    qsizetype at = 17;
-    for (int i = 0; i < in.Byte(16) && at < in.Size(); ++i) {
-        team.append(in.NtString(at));
-        at += team.last().size() + 1;
-    }
+    const QList<QByteArray> team = StringCursor{in, 17}.Take(in.Byte(16));
     QTcpSocket* out = session->socket;
     out->write(ArrangedTeamAnswer(0));
     LeaveChannel(session);
@@ -534,27 +550,6 @@ void DemoServer::Whisper(BnetSession* from, const QByteArray& rest)
     }
     from->socket->write(ChatEventFrame(event::Error, 0, {}, "That user is not logged on."));
 }
-
-namespace {
-
-// The zero-ended strings of a request, one after another; each takes at least its zero byte,
-// so a count larger than the message stops at its end.
-struct StringCursor {
-    const wire::ByteReader& in;
-    qsizetype at;
-
-    QList<QByteArray> Take(quint32 count)
-    {
-        QList<QByteArray> out;
-        for (quint32 i = 0; i < count && at < in.Size(); ++i) {
-            out.append(in.NtString(at));
-            at += out.last().size() + 1;
-        }
-        return out;
-    }
-};
-
-} // namespace
 
 QByteArray DemoServer::ProfileValue(const QByteArray& account, const QByteArray& key) const
 {
