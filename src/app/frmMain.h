@@ -206,7 +206,6 @@ public:
     // --- realm client (src/realm/) --------------------------------------------------------
     // Set on entering chat, cleared when the Battle.net connection ends.
     void SetLoggedOn(bool loggedOn);
-    bool LoggedOn() const { return loggedOn_; }
     // Connect to Realm: logged on as Diablo II or Lord of Destruction; Disconnect from Realm:
     // while the realm connection is open or opening.
     void UpdateRealmMenu();
