@@ -1,4 +1,4 @@
-// Message ids of the Battle.net and logon-service protocols, named once.
+// Message ids of the Battle.net, logon-service and realm protocols, named once.
 #pragma once
 
 #include "app/ProductCodes.h"
@@ -48,3 +48,13 @@ constexpr quint8 Authorize = 0x0E;
 constexpr quint8 AuthorizeProof = 0x0F;
 constexpr quint8 VersionByte = 0x10;
 } // namespace zephid
+
+namespace realmid {
+constexpr quint8 ProtocolByte = 0x01; // sent raw, unframed, first thing on a new connection
+constexpr quint8 Startup = 0x01;
+constexpr quint8 CharacterCreate = 0x02;
+constexpr quint8 CharacterLogon = 0x07;
+constexpr quint8 CharacterDelete = 0x0A;
+constexpr quint8 MessageOfTheDay = 0x12;
+constexpr quint8 CharacterList = 0x17;
+} // namespace realmid

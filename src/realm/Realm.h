@@ -8,16 +8,6 @@
 
 class frmMain;
 
-namespace realmid {
-constexpr quint8 ProtocolByte = 0x01; // sent raw, unframed, first thing on a new connection
-constexpr quint8 Startup = 0x01;
-constexpr quint8 CharacterCreate = 0x02;
-constexpr quint8 CharacterLogon = 0x07;
-constexpr quint8 CharacterDelete = 0x0A;
-constexpr quint8 MessageOfTheDay = 0x12;
-constexpr quint8 CharacterList = 0x17;
-} // namespace realmid
-
 namespace modRealm {
 
 constexpr quint16 RealmPort = 6112;
