@@ -79,9 +79,11 @@ public:
     void WriteChatPairs(const QList<ChatPiece>& pieces);
     void ShowWelcome();
     void ClearChat();
-    // Most lines the chat log keeps (0: all), from Config.ini.
+    // Most lines and characters the chat log keeps (0: all), from Config.ini.
     void SetChatLogLimit(int lines);
+    void SetChatLogLimit(int lines, int characters);
     int ChatLogLimit() const;
+    int ChatLogCharacterLimit() const;
 
     // --- settings -----------------------------------------------------------------------
     // The live settings holder, created (and loaded from Config.ini) on first use.
@@ -243,6 +245,10 @@ private:
     void BuildMenus();
     void WireInputLine();
     void WireEvents();
+    // Hands what `socket` holds to `feed`, unless a cut of that stream is under way further up
+    // (`cutting`): then the bytes wait in the socket, whose bounded buffer holds the sender back.
+    void ReceiveFrom(platform::Socket& socket, bool cutting,
+                     const std::function<void(const QByteArray&)>& feed);
     void WireRealm();
     void StartUp();
     void ShutDown(bool zephFirst);

@@ -43,9 +43,13 @@ void frmMain::WireEvents()
 
     connect(&sckBnet, &platform::Socket::OnConnect, this,
             [this] { modBnet::OnBnetConnect(*this); });
+    for (platform::Socket* socket : {&sckBnet, &sckZEPH, &sckRealm})
+        socket->SetReadBufferSize(ReceiveBufferSize);
     connect(&sckBnet, &platform::Socket::OnDataArrival, this, [this] {
-        ReceiveBuffer.Feed(sckBnet.GetData(), [this](const QByteArray& message) {
-            modBnet::HandleBnetMessage(*this, message);
+        ReceiveFrom(sckBnet, ReceiveBuffer.Running(), [this](const QByteArray& bytes) {
+            ReceiveBuffer.Feed(bytes, [this](const QByteArray& message) {
+                modBnet::HandleBnetMessage(*this, message);
+            });
         });
     });
     connect(&sckBnet, &platform::Socket::OnClose, this, [this] {
@@ -64,12 +68,25 @@ void frmMain::WireEvents()
 
     connect(&sckZEPH, &platform::Socket::OnConnect, this,
             [this] { wmodZEPH::OnZEPHConnect(*this); });
-    connect(&sckZEPH, &platform::Socket::OnDataArrival, this,
-            [this] { wmodZEPH::OnZEPHDataArrival(*this, sckZEPH.GetData()); });
+    connect(&sckZEPH, &platform::Socket::OnDataArrival, this, [this] {
+        ReceiveFrom(sckZEPH, ZEPHRecvBuffer.Running(),
+                    [this](const QByteArray& bytes) { wmodZEPH::OnZEPHDataArrival(*this, bytes); });
+    });
     connect(&sckZEPH, &platform::Socket::OnClose, this, [this] { wmodZEPH::OnZEPHClose(*this); });
     connect(&sckZEPH, &platform::Socket::OnError, this,
             [this](int, const QString& description) { wmodZEPH::OnZEPHError(*this, description); });
     WireRealm();
+}
+
+void frmMain::ReceiveFrom(platform::Socket& socket, bool cutting,
+                          const std::function<void(const QByteArray&)>& feed)
+{
+    if (cutting)
+        return;
+    feed(socket.GetData());
+    // Bytes left waiting by an arrival during the cut: a full buffer announces nothing more.
+    if (socket.BytesAvailable() > 0)
+        socket.AnnounceWaiting();
 }
 
 void frmMain::mnuConnect_Click()

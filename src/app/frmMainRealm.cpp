@@ -18,8 +18,11 @@ void frmMain::WireRealm()
 
     connect(&sckRealm, &platform::Socket::OnConnect, this,
             [this] { modRealm::OnRealmConnect(*this); });
-    connect(&sckRealm, &platform::Socket::OnDataArrival, this,
-            [this] { modRealm::OnRealmDataArrival(*this, sckRealm.GetData()); });
+    connect(&sckRealm, &platform::Socket::OnDataArrival, this, [this] {
+        ReceiveFrom(sckRealm, RealmRecvBuffer.Running(), [this](const QByteArray& bytes) {
+            modRealm::OnRealmDataArrival(*this, bytes);
+        });
+    });
     connect(&sckRealm, &platform::Socket::OnClose, this, [this] { modRealm::OnRealmClose(*this); });
     connect(&sckRealm, &platform::Socket::OnError, this, [this](int, const QString& description) {
         modRealm::OnRealmError(*this, description);

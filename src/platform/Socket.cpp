@@ -152,6 +152,22 @@ QByteArray Socket::GetData()
     return socket_ ? socket_->readAll() : QByteArray();
 }
 
+qint64 Socket::BytesAvailable() const
+{
+    return socket_ ? socket_->bytesAvailable() : 0;
+}
+
+void Socket::AnnounceWaiting()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, socket = QPointer<QTcpSocket>(socket_)] {
+            if (socket && socket == socket_ && !failed_ && socket->bytesAvailable() > 0)
+                emit OnDataArrival(socket->bytesAvailable());
+        },
+        Qt::QueuedConnection);
+}
+
 qint64 Socket::BytesToSend() const
 {
     return socket_ ? socket_->bytesToWrite() : 0;

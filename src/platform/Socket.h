@@ -60,6 +60,12 @@ public:
     // comes in the same turn.
     void Flush();
     QByteArray GetData();
+    // Received bytes not yet taken with GetData.
+    qint64 BytesAvailable() const;
+    // Raises OnDataArrival in a later turn of the event loop if received bytes still wait then:
+    // a full read buffer raises nothing more by itself, so an owner that left bytes in it
+    // calls this to come back for them.
+    void AnnounceWaiting();
     int State() const override;
     // Bytes handed to SendData that the system has not yet taken for sending.
     qint64 BytesToSend() const;

@@ -23,6 +23,8 @@ public:
     CutResult Feed(const QByteArray& bytes, const Deliver& deliver);
     void Clear();
     qsizetype Pending() const { return buffer_.size() - offset_; }
+    // A Feed is under way further up the call chain (a modal box runs the event loop in it).
+    bool Running() const { return running_; }
 
 private:
     QByteArray buffer_;
@@ -38,6 +40,8 @@ public:
     CutResult Feed(const QByteArray& bytes, const Deliver& deliver);
     void Clear();
     qsizetype Pending() const { return buffer_.size() - offset_; }
+    // A Feed is under way further up the call chain (a modal box runs the event loop in it).
+    bool Running() const { return running_; }
 
 private:
     QByteArray buffer_;
