@@ -47,12 +47,15 @@ void ChatLog::Append(const QList<ChatPiece>& pieces)
         if (cursor_.position() != last || cursor_.hasSelection())
             cursor_.setPosition(last);
         InsertPiece(platform::ToScreen(pieces[i].text), pieces[i].colour);
+        batchCharacters_ += int(std::min<qsizetype>(pieces[i].text.size(), MaxBatchCharacters));
         if (i == pieces.size() - 1)
             cursor_.insertBlock(blockFormat_, Format(pieces[i].colour));
     }
     // A view caret at the end moves along with every insertion there; one elsewhere stays.
     if (holdSelection)
         SelectInView(anchor, position);
+    if (batchCharacters_ >= MaxBatchCharacters)
+        Flush();
 }
 
 void ChatLog::SelectInView(int anchor, int position)
@@ -131,16 +134,47 @@ void ChatLog::SetLineLimit(int lines)
         GoToBottom();
 }
 
-void ChatLog::TrimToLimit()
+void ChatLog::SetCharacterLimit(int characters)
 {
-    QTextDocument* document = view_->document();
+    characters = std::max(characters, 0);
+    if (characters == characterLimit_)
+        return;
+    characterLimit_ = characters;
+    Flush();
+    follow_ = AtBottom() && !view_->textCursor().hasSelection();
+    TrimToLimit();
+    if (follow_)
+        GoToBottom();
+}
+
+int ChatLog::FirstKeptLine() const
+{
+    const QTextDocument* document = view_->document();
     // The last block is the empty one after the last line's end.
     const int lines = document->blockCount() - 1;
-    if (limit_ == 0 || lines <= limit_)
+    int first = 0;
+    if (limit_ > 0 && lines > limit_)
+        first = std::min(lines - limit_ + limit_ / TrimSlackDivisor, lines);
+    const int characters = document->characterCount();
+    if (characterLimit_ > 0 && characters > characterLimit_) {
+        const int target = characterLimit_ - characterLimit_ / TrimSlackDivisor;
+        int removed = 0;
+        int line = 0;
+        for (QTextBlock block = document->begin();
+             line < lines - 1 && characters - removed > target; block = block.next(), ++line)
+            removed += block.length();
+        first = std::max(first, line);
+    }
+    return first;
+}
+
+void ChatLog::TrimToLimit()
+{
+    const int first = FirstKeptLine();
+    if (first == 0)
         return;
-    const int slack = limit_ / TrimSlackDivisor;
-    const QTextBlock firstKept =
-        document->findBlockByNumber(std::min(lines - limit_ + slack, lines));
+    QTextDocument* document = view_->document();
+    const QTextBlock firstKept = document->findBlockByNumber(first);
     // The height of what goes, from the layout already made, so a view scrolled up keeps
     // showing the same text.
     const qreal removed =
@@ -165,6 +199,7 @@ void ChatLog::Flush()
     if (!blockOpen_)
         return;
     blockOpen_ = false;
+    batchCharacters_ = 0;
     cursor_.endEditBlock();
     TrimToLimit();
     if (follow_)

@@ -29,6 +29,13 @@ public:
     // that stay, so trimming seldom and much keeps the cost a line low.
     static constexpr int TrimSlackDivisor = 4;
     static constexpr int DefaultLineLimit = 10000;
+    // Ten thousand lines of a hundred characters; a line longer than the whole budget still
+    // stays whole, as the newest line is never trimmed.
+    static constexpr int DefaultCharacterLimit = 1000000;
+    // An edit block closes once this much was written in it. The document gives back the text
+    // of removed lines only when it notices, at the end of an edit, that its buffer is nearly
+    // full, which a batch much larger than a tenth of that buffer can step over every time.
+    static constexpr int MaxBatchCharacters = 32 * 1024;
 
     explicit ChatLog(QTextEdit* view);
     ~ChatLog() override;
@@ -41,6 +48,10 @@ public:
     // Most lines (blocks) kept; the oldest go first. 0 keeps everything.
     void SetLineLimit(int lines);
     int LineLimit() const { return limit_; }
+    // Most characters kept, line ends included; whole lines go, the oldest first, but never
+    // the newest one. 0 keeps everything.
+    void SetCharacterLimit(int characters);
+    int CharacterLimit() const { return characterLimit_; }
 
     static QByteArray DocumentBytes(const QTextDocument& document);
 
@@ -51,6 +62,8 @@ private:
     void SelectInView(int anchor, int position);
     bool AtBottom() const;
     void TrimToLimit();
+    // The number of the first line that stays when the log is trimmed now (0: none goes).
+    int FirstKeptLine() const;
     void GoToBottom();
 
     QTextEdit* view_;
@@ -58,6 +71,8 @@ private:
     bool blockOpen_ = false;
     bool follow_ = true;
     int limit_ = 0;
+    int characterLimit_ = 0;
+    int batchCharacters_ = 0;
     QHash<quint32, QTextCharFormat> formats_;
     const QTextBlockFormat blockFormat_;
 };

@@ -178,7 +178,8 @@ void LoadConfig(frmMain& main)
     main.ZEPHSettings.BotID = ReadWithDefault(main, "ZEPH", "BotID", "sabot");
     main.ZEPHSettings.Password = ReadSecret(main, "ZEPH", "Password", "zph");
 
-    main.SetChatLogLimit(ChatLogLines(ReadINI(main, "Main", "Chat Log Lines")));
+    main.SetChatLogLimit(ChatLogLines(ReadINI(main, "Main", "Chat Log Lines")),
+                         ChatLogCharacters(ReadINI(main, "Main", "Chat Log Characters")));
 
     FillFrom(main, s);
     main.StartTick = main.Now();
@@ -223,6 +224,7 @@ void SaveConfig(frmMain& main)
     write("ZEPH", "BotID", main.ZEPHSettings.BotID);
     writeSecret("ZEPH", "Password", main.ZEPHSettings.Password);
     write("Main", "Chat Log Lines", QByteArray::number(main.ChatLogLimit()));
+    write("Main", "Chat Log Characters", QByteArray::number(main.ChatLogCharacterLimit()));
 
     if (!reasons.isEmpty())
         main.Dialogs().MessageBox(QStringLiteral("Settings not saved:\n") +
@@ -291,11 +293,23 @@ int TelnetSwitchState(const QByteArray& stored)
     return int(rounded);
 }
 
-int ChatLogLines(const QByteArray& stored)
+namespace {
+int CountOr(const QByteArray& stored, int fallback)
 {
     bool ok = false;
-    const int lines = stored.trimmed().toInt(&ok);
-    return ok && lines >= 0 ? lines : ChatLog::DefaultLineLimit;
+    const int count = stored.trimmed().toInt(&ok);
+    return ok && count >= 0 ? count : fallback;
+}
+} // namespace
+
+int ChatLogLines(const QByteArray& stored)
+{
+    return CountOr(stored, ChatLog::DefaultLineLimit);
+}
+
+int ChatLogCharacters(const QByteArray& stored)
+{
+    return CountOr(stored, ChatLog::DefaultCharacterLimit);
 }
 
 } // namespace ConfigStore

@@ -43,5 +43,7 @@ int TelnetSwitchState(const QByteArray& stored);
 // The chat log's line limit: a whole number from 0 up (0 keeps every line); anything else,
 // an empty or missing value included, is the default of 10,000.
 int ChatLogLines(const QByteArray& stored);
+// "Chat Log Characters": the same rules, with its own default.
+int ChatLogCharacters(const QByteArray& stored);
 
 } // namespace ConfigStore

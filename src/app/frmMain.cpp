@@ -267,6 +267,17 @@ void frmMain::SetChatLogLimit(int lines)
     chatLog_->SetLineLimit(lines);
 }
 
+void frmMain::SetChatLogLimit(int lines, int characters)
+{
+    chatLog_->SetLineLimit(lines);
+    chatLog_->SetCharacterLimit(characters);
+}
+
+int frmMain::ChatLogCharacterLimit() const
+{
+    return chatLog_->CharacterLimit();
+}
+
 int frmMain::ChatLogLimit() const
 {
     return chatLog_->LineLimit();

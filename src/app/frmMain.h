@@ -113,6 +113,9 @@ public:
     platform::Socket sckBotnet;
     wire::PacketBuffer Packet;
     wire::UDP Udp;
+    // Most received bytes each Battle.net, logon-service and realm connection holds: a sender
+    // faster than the window is held back by TCP, and one turn handles at most this much.
+    static constexpr qint64 ReceiveBufferSize = 64 * 1024;
     wire::BnetStream ReceiveBuffer;
     wire::LengthFirstStream ZEPHRecvBuffer;
     wire::LengthFirstStream RealmRecvBuffer;

@@ -76,7 +76,10 @@ private slots:
     void limitComesFromTheSettings();
     void limitSetting_data();
     void limitSetting();
+    void characterBudget_data();
+    void characterBudget();
     void oneTurnIsOneEditBlock();
+    void longTurnIsTrimmedWithinIt();
     void clearEmptiesTheLog();
 };
 
@@ -346,6 +349,15 @@ void ChatLogTest::limitComesFromTheSettings()
         AppFixture app;
         QCOMPARE(app.main->ChatLogLimit(), ChatLog::DefaultLineLimit);
         QCOMPARE(app.Stored("Main", "Chat Log Lines"), QByteArray("10000"));
+        QCOMPARE(app.main->ChatLogCharacterLimit(), ChatLog::DefaultCharacterLimit);
+        QCOMPARE(app.Stored("Main", "Chat Log Characters"), QByteArray("1000000"));
+    }
+    {
+        // The last welcome line (52 characters and its line end) alone fits in 60.
+        AppFixture app("[Main]\r\nChat Log Characters=60\r\n");
+        QCoreApplication::processEvents();
+        QCOMPARE(app.LogBytes(),
+                 QByteArray("Added Telnet!  It's not done but it's good for now!\r\n"));
     }
     // Six welcome lines in a log of three: the last three stay.
     AppFixture app("[Main]\r\nChat Log Lines=3\r\n");
@@ -363,23 +375,82 @@ void ChatLogTest::limitComesFromTheSettings()
 
 void ChatLogTest::limitSetting_data()
 {
+    // The same value read as "Chat Log Lines" and as "Chat Log Characters".
     QTest::addColumn<QByteArray>("stored");
-    QTest::addColumn<int>("limit");
-    QTest::newRow("missing or empty") << QByteArray() << 10000;
-    QTest::newRow("a number") << QByteArray("500") << 500;
-    QTest::newRow("blanks around") << QByteArray(" 42 ") << 42;
-    QTest::newRow("no limit") << QByteArray("0") << 0;
-    QTest::newRow("negative") << QByteArray("-5") << 10000;
-    QTest::newRow("not a number") << QByteArray("many") << 10000;
-    QTest::newRow("text after the number") << QByteArray("12 lines") << 10000;
-    QTest::newRow("beyond an int") << QByteArray("99999999999") << 10000;
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("characters");
+    QTest::newRow("missing or empty") << QByteArray() << 10000 << 1000000;
+    QTest::newRow("a number") << QByteArray("500") << 500 << 500;
+    QTest::newRow("blanks around") << QByteArray(" 42 ") << 42 << 42;
+    QTest::newRow("no limit") << QByteArray("0") << 0 << 0;
+    QTest::newRow("negative") << QByteArray("-5") << 10000 << 1000000;
+    QTest::newRow("not a number") << QByteArray("many") << 10000 << 1000000;
+    QTest::newRow("text after the number") << QByteArray("12 lines") << 10000 << 1000000;
+    QTest::newRow("beyond an int") << QByteArray("99999999999") << 10000 << 1000000;
 }
 
 void ChatLogTest::limitSetting()
 {
     QFETCH(QByteArray, stored);
-    QFETCH(int, limit);
-    QCOMPARE(ConfigStore::ChatLogLines(stored), limit);
+    QFETCH(int, lines);
+    QFETCH(int, characters);
+    QCOMPARE(ConfigStore::ChatLogLines(stored), lines);
+    QCOMPARE(ConfigStore::ChatLogCharacters(stored), characters);
+}
+
+void ChatLogTest::characterBudget_data()
+{
+    QTest::addColumn<int>("budget");
+    QTest::addColumn<int>("lineLimit");
+    QTest::addColumn<int>("length"); // of each line, its line end not counted
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("perTurn");
+
+    QTest::newRow("many short lines") << 1000 << 0 << 18 << 600 << 7;
+    QTest::newRow("many short lines in one turn") << 1000 << 0 << 18 << 600 << 600;
+    QTest::newRow("few long lines") << 20000 << 0 << 3000 << 40 << 1;
+    QTest::newRow("a line longer than the budget") << 1000 << 0 << 60000 << 4 << 1;
+    QTest::newRow("line limit comes first") << 1000000 << 50 << 18 << 300 << 10;
+    QTest::newRow("budget comes first") << 2000 << 5000 << 18 << 300 << 10;
+}
+
+void ChatLogTest::characterBudget()
+{
+    QFETCH(int, budget);
+    QFETCH(int, lineLimit);
+    QFETCH(int, length);
+    QFETCH(int, lines);
+    QFETCH(int, perTurn);
+    AppFixture app;
+    app.main->SetChatLogLimit(lineLimit, budget);
+    app.main->ClearChat();
+    const auto line = [length](int i) {
+        const QByteArray number = " " + QByteArray::number(i) + " ";
+        return QByteArray(length - number.size(), 'x') + number;
+    };
+    for (int i = 0; i < lines; ++i) {
+        app.main->WriteChat(line(i), colour::LightGrey);
+        if ((i + 1) % perTurn == 0)
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+
+    // The newest lines stay, whole and in order, and fit the budget unless one line alone
+    // exceeds it; a trim goes down to three quarters of it, never further.
+    const int kept = app.main->RTB->document()->blockCount() - 1;
+    QVERIFY(kept >= 1);
+    QByteArray expected;
+    for (int i = lines - kept; i < lines; ++i)
+        expected += line(i) + "\r\n";
+    QCOMPARE(app.LogBytes(), expected);
+    const int characters = kept * (length + 1);
+    if (kept > 1)
+        QVERIFY2(characters <= budget, qPrintable(QString::number(characters)));
+    const int floor = budget - budget / ChatLog::TrimSlackDivisor - (length + 1);
+    QVERIFY2(characters > floor || kept == lines || (lineLimit > 0 && kept >= lineLimit * 3 / 4),
+             qPrintable(QString::number(characters)));
+    if (lineLimit > 0)
+        QVERIFY(kept <= lineLimit);
 }
 
 void ChatLogTest::oneTurnIsOneEditBlock()
@@ -403,6 +474,21 @@ void ChatLogTest::oneTurnIsOneEditBlock()
     }
     QCOMPARE(batched, single.LogBytes());
     QCOMPARE(batchedLines, single.LogLines());
+}
+
+void ChatLogTest::longTurnIsTrimmedWithinIt()
+{
+    // A turn that writes far more than a batch does not wait for its end to be trimmed, so one
+    // long turn cannot hold more than the limit and a batch.
+    AppFixture app;
+    app.main->SetChatLogLimit(100);
+    app.main->ClearChat();
+    constexpr int Length = 40;
+    constexpr int Lines = 20 * ChatLog::MaxBatchCharacters / Length;
+    for (int i = 0; i < Lines; ++i)
+        app.main->WriteChat(QByteArray(Length, 'y'), colour::LightGrey);
+    QVERIFY(app.main->RTB->document()->blockCount() - 1 <=
+            100 + ChatLog::MaxBatchCharacters / Length + 1);
 }
 
 void ChatLogTest::clearEmptiesTheLog()
