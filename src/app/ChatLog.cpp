@@ -13,6 +13,9 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 ChatLog::ChatLog(QTextEdit* view) : view_(view), cursor_(view->document()) {}
 
@@ -31,6 +34,7 @@ void ChatLog::Append(const QList<ChatPiece>& pieces)
     // what the operator sees before the batch, as the scroll bar knows nothing of it yet.
     if (!blockOpen_) {
         follow_ = AtBottom() && !view_->textCursor().hasSelection();
+        openValue_ = view_->verticalScrollBar()->value();
         blockOpen_ = true;
         cursor_.beginEditBlock();
         QMetaObject::invokeMethod(this, &ChatLog::Flush, Qt::QueuedConnection);
@@ -186,6 +190,11 @@ void ChatLog::TrimToLimit()
     cut.removeSelectedText();
     if (!follow_)
         bar->setValue(std::max(0, value - qRound(removed)));
+#ifdef __GLIBC__
+    // The lines that went leave many small free blocks between the ones that stay; without
+    // this the allocator keeps their pages, and resident memory creeps up over a long run.
+    malloc_trim(0);
+#endif
 }
 
 void ChatLog::Clear()
@@ -200,6 +209,11 @@ void ChatLog::Flush()
         return;
     blockOpen_ = false;
     batchCharacters_ = 0;
+    // Window events run between the arrival that opened the block and the end of the turn: an
+    // operator who scrolled, holds the thumb or selected meanwhile is not taken back down.
+    const QScrollBar* bar = view_->verticalScrollBar();
+    if (bar->value() != openValue_ || bar->isSliderDown() || view_->textCursor().hasSelection())
+        follow_ = false;
     cursor_.endEditBlock();
     TrimToLimit();
     if (follow_)

@@ -32,9 +32,10 @@ public:
     // Ten thousand lines of a hundred characters; a line longer than the whole budget still
     // stays whole, as the newest line is never trimmed.
     static constexpr int DefaultCharacterLimit = 1000000;
-    // An edit block closes once this much was written in it. The document gives back the text
-    // of removed lines only when it notices, at the end of an edit, that its buffer is nearly
-    // full, which a batch much larger than a tenth of that buffer can step over every time.
+    // An edit block closes, and the log is trimmed, once this much was written in it, so one
+    // long turn cannot take the log far past its limits. The document gives back the text of
+    // trimmed lines only at the end of an edit, and seen here it kept it after batches of
+    // many thousand lines.
     static constexpr int MaxBatchCharacters = 32 * 1024;
 
     explicit ChatLog(QTextEdit* view);
@@ -70,6 +71,7 @@ private:
     QTextCursor cursor_;
     bool blockOpen_ = false;
     bool follow_ = true;
+    int openValue_ = 0; // the scroll bar's value when the block opened
     int limit_ = 0;
     int characterLimit_ = 0;
     int batchCharacters_ = 0;

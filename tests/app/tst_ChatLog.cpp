@@ -69,6 +69,8 @@ private slots:
     void coloursAreBlueGreenRed();
     void viewAndSelectionStayPut_data();
     void viewAndSelectionStayPut();
+    void viewMovedWhileLinesWait_data();
+    void viewMovedWhileLinesWait();
     void viewAtTheBottomFollows_data();
     void viewAtTheBottomFollows();
     void oldestLinesGoFirst_data();
@@ -265,6 +267,46 @@ void ChatLogTest::viewAndSelectionStayPut()
         QVERIFY(view.document()->blockCount() - 1 <= limit);
         QVERIFY(bar.value() < value);
     }
+}
+
+void ChatLogTest::viewMovedWhileLinesWait_data()
+{
+    // What the operator does after lines went in during a turn and before the turn ends,
+    // when window events run: the view had been at the bottom.
+    QTest::addColumn<QString>("action");
+    QTest::newRow("scrolls up") << "scroll";
+    QTest::newRow("holds the thumb at the bottom") << "hold";
+    QTest::newRow("selects") << "select";
+}
+
+void ChatLogTest::viewMovedWhileLinesWait()
+{
+    QFETCH(QString, action);
+    AppFixture app;
+    QVERIFY(ShowFilledLog(app, 0));
+    QTextEdit& view = *app.main->RTB;
+    QScrollBar& bar = *view.verticalScrollBar();
+    QCOMPARE(bar.value(), bar.maximum());
+
+    for (int i = 300; i < 310; ++i)
+        app.main->WriteChat(NumberedLine(i), colour::LightGrey);
+    if (action == "scroll") {
+        bar.setValue(bar.maximum() / 2);
+    } else if (action == "hold") {
+        bar.setSliderDown(true);
+    } else {
+        QTextCursor selection(view.document()->findBlockByNumber(290));
+        selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        view.setTextCursor(selection);
+    }
+    const int value = bar.value();
+    const QString shown = MiddleLine(view);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(bar.value(), value);
+    QCOMPARE(MiddleLine(view), shown);
+    QVERIFY(bar.value() < bar.maximum());
+    bar.setSliderDown(false);
 }
 
 void ChatLogTest::viewAtTheBottomFollows_data()
