@@ -3,13 +3,15 @@
 // 60 KB writes, never waiting for the reader. Samples resident memory, time a line and the
 // delay of key presses in the input line along the way.
 //
-//   bench_soak [--lines N] [--mixed] [--every N] [--no-keys]
+//   bench_soak [--lines N] [--mixed] [--every N] [--no-keys] [--log-lines N] [--log-characters N]
+//                [--stay]
 //
 // --mixed sends talk, emotes, whispers, joins and leaves of 50,000 distinct names, "The Void"
 // now and then, and some 4 KB and 60 KB texts; without it, talk of 40 speakers with texts of
 // about 45 characters. At the end the process leaves at once, without freeing anything, so a
 // heap profiler run around it (scripts/soak --heap) lists as "leaked" exactly what the
-// program held after the last line.
+// program held after the last line; --stay instead stops the peer and leaves the window open,
+// to try it by hand.
 #include "app/frmMain.h"
 #include "platform/Dialogs.h"
 
@@ -226,6 +228,8 @@ int main(int argc, char** argv)
     qint64 every = 100000;
     bool mixed = false;
     bool keys = true;
+    bool stay = false;
+    QByteArray ini = "[Main]\r\n"; // Config.ini; what is not given keeps its default
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--lines" && i + 1 < argc)
@@ -236,9 +240,15 @@ int main(int argc, char** argv)
             mixed = true;
         else if (arg == "--no-keys")
             keys = false;
+        else if (arg == "--stay")
+            stay = true;
+        else if (arg == "--log-lines" && i + 1 < argc)
+            ini += "Chat Log Lines=" + QByteArray(argv[++i]) + "\r\n";
+        else if (arg == "--log-characters" && i + 1 < argc)
+            ini += "Chat Log Characters=" + QByteArray(argv[++i]) + "\r\n";
         else {
-            std::fprintf(stderr,
-                         "usage: bench_soak [--lines N] [--every N] [--mixed] [--no-keys]\n");
+            std::fprintf(stderr, "usage: bench_soak [--lines N] [--every N] [--mixed] [--no-keys] "
+                                 "[--log-lines N] [--log-characters N] [--stay]\n");
             return 2;
         }
     }
@@ -268,6 +278,10 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("Config.ini")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(ini) != ini.size())
+        Fail("cannot write Config.ini");
+    file.close();
     frmMainOptions options;
     options.configDir = dir.path();
     options.keyDir = dir.path();
@@ -276,9 +290,10 @@ int main(int argc, char** argv)
     auto* main = new frmMain(options);
     main->WorkingSettings.Product = "PXES";
     main->show();
-    std::printf("platform %s, Chat Log Lines %d, %s flood of %lld chat-log lines\n",
+    std::printf("platform %s, Chat Log Lines %d, Chat Log Characters %d, %s flood of %lld "
+                "chat-log lines\n",
                 qPrintable(QGuiApplication::platformName()), main->ChatLogLimit(),
-                mixed ? "mixed" : "talk", total);
+                main->ChatLogCharacterLimit(), mixed ? "mixed" : "talk", total);
     std::printf("%-10s %9s %10s %10s %10s %8s %10s %10s\n", "lines", "in log", "RSS MiB",
                 "wall us/l", "CPU us/l", "keys", "key med ms", "key max ms");
     std::fflush(stdout);
@@ -310,16 +325,24 @@ int main(int argc, char** argv)
         cpuMark = cpu;
         shownMark = shown;
     };
+    bool finished = false;
     main->OnMirrorChatLine = [&](const QByteArray&) {
+        if (finished)
+            return;
         ++shown;
         if (shown < nextSample)
             return;
         sample();
         nextSample = nextSample < every ? every : nextSample + every;
         if (shown >= total) {
-            // Leaves with everything still allocated: see the top of the file.
             probe.reset();
             kill(peer, SIGKILL);
+            if (stay) {
+                finished = true;
+                QObject::disconnect(&main->sckBnet, nullptr, &app, nullptr);
+                return;
+            }
+            // Leaves with everything still allocated: see the top of the file.
             _exit(0);
         }
     };
