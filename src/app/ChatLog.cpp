@@ -17,6 +17,43 @@
 #include <malloc.h>
 #endif
 
+namespace {
+
+// The text with ChatLog::BreakChance inside every run of more than ChatLog::LongRun
+// characters that holds no blank or line end.
+QString WithBreakChances(const QString& text)
+{
+    if (text.size() <= ChatLog::LongRun)
+        return text;
+    QString out;
+    qsizetype copied = 0;
+    qsizetype runStart = 0;
+    const auto endRun = [&](qsizetype end) {
+        if (end - runStart <= ChatLog::LongRun)
+            return;
+        if (out.isNull())
+            out.reserve(text.size() + text.size() / ChatLog::BreakEvery);
+        for (qsizetype at = runStart + ChatLog::BreakEvery; at < end; at += ChatLog::BreakEvery) {
+            out += QStringView(text).mid(copied, at - copied);
+            out += ChatLog::BreakChance;
+            copied = at;
+        }
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isSpace()) {
+            endRun(i);
+            runStart = i + 1;
+        }
+    }
+    endRun(text.size());
+    if (out.isNull())
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+} // namespace
+
 ChatLog::ChatLog(QTextEdit* view) : view_(view), cursor_(view->document()) {}
 
 ChatLog::~ChatLog()
@@ -50,7 +87,7 @@ void ChatLog::Append(const QList<ChatPiece>& pieces)
         const int last = view_->document()->characterCount() - 1;
         if (cursor_.position() != last || cursor_.hasSelection())
             cursor_.setPosition(last);
-        InsertPiece(platform::ToScreen(pieces[i].text), pieces[i].colour);
+        InsertPiece(WithBreakChances(platform::ToScreen(pieces[i].text)), pieces[i].colour);
         batchCharacters_ += int(std::min<qsizetype>(pieces[i].text.size(), MaxBatchCharacters));
         if (i == pieces.size() - 1)
             cursor_.insertBlock(blockFormat_, Format(pieces[i].colour));
@@ -242,7 +279,7 @@ QByteArray ChatLog::DocumentBytes(const QTextDocument& document)
             if (lone.isValid())
                 bytes += QByteArray(fragment.length(), char(lone.toInt()));
             else
-                bytes += platform::FromScreen(fragment.text());
+                bytes += platform::FromScreen(fragment.text().remove(BreakChance));
         }
     }
     return bytes;

@@ -25,6 +25,12 @@ class ChatLog : public QObject {
 public:
     // Character-format property holding the byte a line separator stands for.
     static constexpr int LoneBreakByte = 0x100000 + 1;
+    // Laying out a word costs time in the square of its length, so a run of more than
+    // LongRun characters without a blank gets a zero-width space every BreakEvery characters
+    // to wrap at. No text of the code page holds one, and reading the log back drops them.
+    static constexpr QChar BreakChance = QChar(0x200B);
+    static constexpr int LongRun = 256;
+    static constexpr int BreakEvery = 16;
     // A log past its limit goes down to three quarters of it: every trim moves all the lines
     // that stay, so trimming seldom and much keeps the cost a line low.
     static constexpr int TrimSlackDivisor = 4;

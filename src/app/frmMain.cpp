@@ -3,6 +3,7 @@
 #include "app/frmMain.h"
 
 #include "app/ChatLog.h"
+#include "app/ChatView.h"
 #include "app/ConfigStore.h"
 #include "app/DarkPalette.h"
 #include "app/frmAbout.h"
@@ -91,7 +92,7 @@ void frmMain::BuildWindow()
     client->setFixedSize(ClientWidth, ClientHeight);
     setCentralWidget(client);
 
-    RTB = new QTextEdit(client);
+    RTB = new ChatView(client);
     RTB->setObjectName(QStringLiteral("RTB"));
     RTB->setGeometry(Twips(120, 120, 9255, 7335));
     RTB->setReadOnly(true);

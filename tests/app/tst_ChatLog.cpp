@@ -4,9 +4,12 @@
 #include "TestRegistry.h"
 #include "app/ConfigStore.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 
 using namespace apptest;
 
@@ -80,6 +83,8 @@ private slots:
     void limitSetting();
     void characterBudget_data();
     void characterBudget();
+    void longWordsWrapAndReadBack_data();
+    void longWordsWrapAndReadBack();
     void oneTurnIsOneEditBlock();
     void longTurnIsTrimmedWithinIt();
     void clearEmptiesTheLog();
@@ -493,6 +498,45 @@ void ChatLogTest::characterBudget()
              qPrintable(QString::number(characters)));
     if (lineLimit > 0)
         QVERIFY(kept <= lineLimit);
+}
+
+void ChatLogTest::longWordsWrapAndReadBack_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("breakChances");
+    QTest::newRow("a long word of chat") << 200 << false;
+    QTest::newRow("as long as a run may be") << ChatLog::LongRun << false;
+    QTest::newRow("one longer") << ChatLog::LongRun + 1 << true;
+    QTest::newRow("60,000 bytes") << 60000 << true;
+}
+
+void ChatLogTest::longWordsWrapAndReadBack()
+{
+    QFETCH(int, length);
+    QFETCH(bool, breakChances);
+    AppFixture app;
+    app.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.main.get()));
+    app.main->ClearChat();
+    QByteArray word(length, 'w');
+    word[length / 2] = '\xE9'; // one character that is not ASCII, at a place of its own
+    app.main->WriteChat("<a> ", colour::Yellow, word + " end", colour::LightGrey);
+    QCoreApplication::processEvents();
+
+    const QByteArray line = "<a> " + word + " end";
+    QCOMPARE(app.LogBytes(), line + "\r\n");
+    QTextEdit& view = *app.main->RTB;
+    const QTextBlock block = view.document()->begin();
+    QCOMPARE(block.text().contains(ChatLog::BreakChance), breakChances);
+    // Shown whole: wrapped into lines that all fit the view.
+    const QTextLayout* layout = block.layout();
+    QVERIFY(layout->lineCount() > 1);
+    for (int i = 0; i < layout->lineCount(); ++i)
+        QVERIFY(layout->lineAt(i).naturalTextWidth() <= view.viewport()->width());
+    // A copy holds the text as it was written.
+    view.selectAll();
+    view.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(line) + u'\n');
 }
 
 void ChatLogTest::oneTurnIsOneEditBlock()
