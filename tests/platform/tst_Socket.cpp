@@ -106,6 +106,7 @@ private slots:
     void requestNotAcceptedIsDropped();
     void listenOnTheConfiguredPort();
     void readBufferLimitsEachRead();
+    void waitingBytesAreAnnouncedAgain();
     void bytesToSendFollowThePeer();
 };
 
@@ -471,6 +472,35 @@ void SocketTest::readBufferLimitsEachRead()
     QVERIFY(got == sent);
     QVERIFY(largest <= 1024);
     QVERIFY(largest > 0);
+}
+
+void SocketTest::waitingBytesAreAnnouncedAgain()
+{
+    Peer peer{QHostAddress(QStringLiteral("127.0.0.42"))};
+    Socket socket;
+    socket.SetReadBufferSize(1024);
+    QSignalSpy arrival(&socket, &Socket::OnDataArrival);
+    socket.Connect(QStringLiteral("127.0.0.42"), peer.Port());
+    QTcpSocket* far = peer.WaitForConnection();
+    QVERIFY(far);
+    far->write(QByteArray(2048, 'z'));
+
+    // The owner leaves the bytes of the first arrival where they are: the buffer fills, and
+    // only AnnounceWaiting brings the owner back for them.
+    QVERIFY(arrival.wait(Wait));
+    QTRY_COMPARE(socket.BytesAvailable(), qint64(1024));
+    arrival.clear();
+    socket.AnnounceWaiting();
+    QVERIFY(arrival.wait(Wait));
+    QCOMPARE(arrival.count(), 1);
+    QCOMPARE(socket.GetData().size(), 1024);
+    // Nothing is announced for an empty buffer.
+    QTRY_COMPARE(socket.BytesAvailable(), qint64(1024));
+    QCOMPARE(socket.GetData().size(), 1024);
+    arrival.clear();
+    socket.AnnounceWaiting();
+    QCoreApplication::processEvents();
+    QCOMPARE(arrival.count(), 0);
 }
 
 void SocketTest::bytesToSendFollowThePeer()
