@@ -163,25 +163,22 @@ bool ChatLog::AtBottom() const
 
 void ChatLog::SetLineLimit(int lines)
 {
-    lines = std::max(lines, 0);
-    if (lines == limit_)
-        return;
-    limit_ = lines;
-    Flush();
-    // A lower limit trims at once, keeping the view as a batch of lines would.
-    follow_ = AtBottom() && !view_->textCursor().hasSelection();
-    TrimToLimit();
-    if (follow_)
-        GoToBottom();
+    SetLimit(limit_, lines);
 }
 
 void ChatLog::SetCharacterLimit(int characters)
 {
-    characters = std::max(characters, 0);
-    if (characters == characterLimit_)
+    SetLimit(characterLimit_, characters);
+}
+
+void ChatLog::SetLimit(int& limit, int value)
+{
+    value = std::max(value, 0);
+    if (value == limit)
         return;
-    characterLimit_ = characters;
+    limit = value;
     Flush();
+    // A lower limit trims at once, keeping the view as a batch of lines would.
     follow_ = AtBottom() && !view_->textCursor().hasSelection();
     TrimToLimit();
     if (follow_)

@@ -68,6 +68,8 @@ private:
     // Gives the view this selection back without scrolling it.
     void SelectInView(int anchor, int position);
     bool AtBottom() const;
+    // Sets one of the two limits and trims to it at once.
+    void SetLimit(int& limit, int value);
     void TrimToLimit();
     // The number of the first line that stays when the log is trimmed now (0: none goes).
     int FirstKeptLine() const;
