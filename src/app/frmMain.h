@@ -165,6 +165,10 @@ public:
     void DestroyGameDialogs();
     // Shows a non-modal window of ours and brings it to the front.
     void ShowDialog(QWidget& dialog);
+    // Shows a window that a server message brings up: it never takes the keyboard from the
+    // operator, who may be typing, so a space or Enter meant for the input line cannot press
+    // one of its buttons.
+    void ShowUnasked(QWidget& dialog);
     void mnuCreateGame_Click();
 
     // Menu commands, also callable directly by tests.

@@ -80,12 +80,19 @@ void frmMain::DestroyGameDialogs()
 
 void frmMain::ShowDialog(QWidget& dialog)
 {
+    ShowUnasked(dialog);
+    dialog.activateWindow();
+}
+
+void frmMain::ShowUnasked(QWidget& dialog)
+{
     // A window that comes up stands over the middle of the main window, as a dialog box does.
     if (!dialog.isVisible())
         dialog.move(frameGeometry().center() - dialog.rect().center());
+    // Asked for by the operator, ShowDialog activates it after this.
+    dialog.setAttribute(Qt::WA_ShowWithoutActivating);
     dialog.show();
     dialog.raise();
-    dialog.activateWindow();
 }
 
 void frmMain::mnuCreateGame_Click()

@@ -75,9 +75,7 @@ void frmMain::ShowRealmChooser(const QList<QByteArray>& realms)
         });
     }
     realm_->Load(realms);
-    realm_->show();
-    realm_->raise();
-    realm_->activateWindow();
+    ShowUnasked(*realm_);
 }
 
 void frmMain::UnloadRealmChooser()

@@ -105,7 +105,7 @@ void HandleInvitation(frmMain& main, const QByteArray& message)
         return;
     frmW3Invited& dialog = main.InvitedDialog();
     dialog.AddInvitation(*invitation);
-    main.ShowDialog(dialog);
+    main.ShowUnasked(dialog);
     main.WriteChat("You are being invited to an arranged team game on " + invitation->host + ":" +
                        QByteArray::number(invitation->port),
                    colour::Magenta);

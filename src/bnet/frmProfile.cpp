@@ -236,7 +236,7 @@ void HandleProfileReply(frmMain& main, const QByteArray& message)
         return;
     frmProfile& dialog = main.Profile();
     dialog.ShowValues(reply.Values);
-    dialog.show();
+    main.ShowUnasked(dialog);
     main.WriteChat("Requested " + dialog.Caption() + "'s profile.", colour::Magenta);
 }
 

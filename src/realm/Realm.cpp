@@ -30,7 +30,7 @@ void ShowCharacters(frmMain& main, const QList<QByteArray>& names)
     frmCharacters& dialog = main.Characters();
     dialog.SetCharacters(names);
     if (first)
-        dialog.show();
+        main.ShowUnasked(dialog);
 }
 
 } // namespace
