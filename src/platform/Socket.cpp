@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
 #include <utility>
 
 namespace platform {
@@ -129,6 +130,13 @@ void Socket::Abort()
 {
     if (socket_) {
         disconnect(socket_, nullptr, this, nullptr);
+        // Linger 0: the system discards what it still holds for the peer and sends a reset,
+        // where a plain close would go on delivering it.
+        const qintptr descriptor = socket_->socketDescriptor();
+        if (descriptor >= 0) {
+            const linger now{1, 0};
+            ::setsockopt(int(descriptor), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        }
         socket_->abort();
     }
     Close();

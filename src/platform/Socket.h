@@ -43,15 +43,17 @@ public:
     void Connect(const QString& host, quint16 port);
     // Listens on LocalPort() (or the given port when non-zero) on the given address.
     bool Listen(quint16 port = 0, const QHostAddress& address = QHostAddress::Any);
-    // Why the last Listen failed, as the system put it.
+    // Why the last Listen failed, as the system put it, and as a QAbstractSocket::SocketError.
     QString ListenError() const { return listenError_; }
+    int ListenErrorNumber() const { return listenErrorNumber_; }
     // Takes the pending connection and stops listening, so one socket carries one peer.
     // Inside OnConnectionRequest, Close() followed by Accept() also takes that connection.
     bool Accept();
     // A local close: raises no event. Bytes already handed to SendData are still delivered.
     void Close();
-    // Ends the connection at once, dropping whatever SendData queued and the peer has not
-    // taken; Close instead sends it first, however long the peer takes to read it.
+    // Ends the connection at once with a reset, dropping whatever SendData queued and the
+    // peer has not taken, in this process and in the system's send queue; Close instead sends
+    // it first, however long the peer takes to read it.
     void Abort();
 
     void SendData(const QByteArray& data) override;
@@ -111,6 +113,7 @@ private:
     QString remoteIP_;
     QString localIP_;
     QString listenError_;
+    int listenErrorNumber_ = -1;
     qint64 readBufferSize_ = 0;
     quint16 remotePort_ = 0;
     quint16 connectionPort_ = 0;
