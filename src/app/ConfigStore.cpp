@@ -10,6 +10,7 @@
 #include "platform/TextCodec.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -172,6 +173,8 @@ void LoadConfig(frmMain& main)
     s.ShowGreeting(platform::ToScreen(ReadINI(main, "Telnet", "Greeting")));
     s.chkTelnet->setCheckState(
         StateOfNumber(TelnetSwitchState(ReadINI(main, "Telnet", "Enabled"))));
+    Show(s.txtTelnetAddress, ReadINI(main, "Telnet", "Address"));
+    s.ShowCharset(platform::ToScreen(ReadWithDefault(main, "Telnet", "Charset", "windows-1252")));
 
     // A key that is missing takes its default; one that is present but empty stays empty.
     main.ZEPHSettings.Host = ReadWithDefault(main, "ZEPH", "Host", "localhost");
@@ -219,6 +222,8 @@ void SaveConfig(frmMain& main)
     writeSecret("Telnet", "Password", Bytes(s.txtTelnetPass));
     write("Telnet", "Greeting", platform::FromScreen(s.GreetingText()));
     write("Telnet", "Enabled", QByteArray::number(StateNumber(s.chkTelnet->checkState())));
+    write("Telnet", "Address", Bytes(s.txtTelnetAddress));
+    write("Telnet", "Charset", platform::FromScreen(s.cboTelnetCharset->currentText()));
 
     write("ZEPH", "Host", main.ZEPHSettings.Host);
     write("ZEPH", "BotID", main.ZEPHSettings.BotID);

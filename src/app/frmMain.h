@@ -200,6 +200,8 @@ public:
     void MirrorToTelnet(const QByteArray& line);
     void StartTelnetListener();
     void CloseTelnet();
+    // The console switched off in the setup dialog: a connected client is dropped at once.
+    void TurnOffTelnet();
     // Local closes that also drop what the connection's receive buffer held.
     void CloseBnet();
     void CloseZEPH();

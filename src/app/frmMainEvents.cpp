@@ -147,6 +147,11 @@ void frmMain::CloseTelnet()
     Telnet->CloseTelnet();
 }
 
+void frmMain::TurnOffTelnet()
+{
+    Telnet->TurnOff();
+}
+
 void frmMain::MirrorToTelnet(const QByteArray& line)
 {
     Telnet->MirrorToTelnet(line);

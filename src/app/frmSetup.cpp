@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -188,7 +189,7 @@ frmSetup::frmSetup(frmMain& main, QWidget* parent) : QDialog(parent), main_(main
     BuildPages();
 
     for (QLineEdit* field : {txtUsername, txtServer, txtHome, txtCDKey, txtLod, txtKeyOwner,
-                             txtIdle, txtDelay, txtTelnetPort})
+                             txtIdle, txtDelay, txtTelnetPort, txtTelnetAddress})
         GuardField(field, false);
     GuardField(txtPassword, true);
     GuardField(txtTelnetPass, true);
@@ -226,6 +227,17 @@ void frmSetup::ShowGreeting(const QString& text)
     const QScopedValueRollback showing(showingGreeting_, true);
     txtTelnetGreet->setPlainText(text);
     keptGreeting_ = GreetingText();
+}
+
+void frmSetup::ShowCharset(const QString& name)
+{
+    const QString wanted = name.trimmed().isEmpty() ? QStringLiteral("windows-1252") : name;
+    int index = cboTelnetCharset->findText(wanted, Qt::MatchFixedString);
+    if (index < 0) {
+        cboTelnetCharset->addItem(wanted);
+        index = cboTelnetCharset->count() - 1;
+    }
+    cboTelnetCharset->setCurrentIndex(index);
 }
 
 void frmSetup::txtTelnetGreet_Change()
@@ -351,6 +363,13 @@ void frmSetup::BuildPages()
     Row(telnet, label(fraTelnet, "Password:"),
         txtTelnetPass = NewField(fraTelnet, "txtTelnetPass", 10, true));
     Row(telnet, label(fraTelnet, "Port:"), txtTelnetPort = NewField(fraTelnet, "txtTelnetPort", 5));
+    Row(telnet, label(fraTelnet, "Listen on:"),
+        txtTelnetAddress = NewField(fraTelnet, "txtTelnetAddress"));
+    txtTelnetAddress->setPlaceholderText(QStringLiteral("every interface"));
+    cboTelnetCharset = new QComboBox(fraTelnet);
+    cboTelnetCharset->setObjectName(QStringLiteral("cboTelnetCharset"));
+    cboTelnetCharset->addItems({QStringLiteral("windows-1252"), QStringLiteral("utf-8")});
+    Row(telnet, label(fraTelnet, "Charset:"), cboTelnetCharset);
     telnet->addWidget(label(fraTelnet, "Greeting:"));
     txtTelnetGreet = NewNote(fraTelnet, "txtTelnetGreet");
     telnet->addWidget(txtTelnetGreet, 1);
@@ -415,6 +434,9 @@ void frmSetup::cmdSave_Click()
         return;
     ConfigStore::SaveConfig(main_);
     ConfigStore::FillWorkingSettings(main_);
+    // Switched off means off now, not at the next connection: nobody may get in meanwhile.
+    if (!main_.TelnetAllowed())
+        main_.TurnOffTelnet();
     CloseAndDestroy();
 }
 

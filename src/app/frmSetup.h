@@ -6,6 +6,7 @@
 #include <QList>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -28,6 +29,9 @@ public:
     QString GreetingText() const;
     // Puts a loaded greeting into its field; only what the operator types there is checked.
     void ShowGreeting(const QString& text);
+    // Selects the named character set; a name the console does not know is kept as an entry
+    // of its own, so that it is saved back unchanged.
+    void ShowCharset(const QString& name);
 
     void lstFrames_Click();
     void cmdSave_Click();
@@ -63,6 +67,8 @@ public:
     QCheckBox* chkTelnet = nullptr;
     QLineEdit* txtTelnetPass = nullptr;
     QLineEdit* txtTelnetPort = nullptr;
+    QLineEdit* txtTelnetAddress = nullptr; // empty: every interface
+    QComboBox* cboTelnetCharset = nullptr;
     QPlainTextEdit* txtTelnetGreet = nullptr;
 
     QRadioButton* optD2DV = nullptr;

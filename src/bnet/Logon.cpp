@@ -120,6 +120,8 @@ void OnBnetConnect(frmMain& main)
     main.LogonState.HashStep = 0;
     if (main.TelnetAllowed())
         main.StartTelnetListener();
+    else
+        main.CloseTelnet();
     main.WriteChat("Connected to Battle.net!", colour::Red);
     main.LogonState.ConnectTick = main.Now();
     main.LogonState.LastActivityTick = main.Now();

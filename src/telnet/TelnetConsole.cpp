@@ -8,10 +8,10 @@
 #include "bnet/SendChat.h"
 #include "platform/TextCodec.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
-#include <algorithm>
 
 namespace telnet {
 
@@ -45,6 +45,11 @@ QByteArray TelnetData(QByteArray text)
     return text.replace("\xff", "\xff\xff");
 }
 
+QByteArray Quoted(const QString& text)
+{
+    return "\"" + Bytes(text) + "\"";
+}
+
 } // namespace
 
 TelnetConsole::TelnetConsole(frmMain& main) : main_(main)
@@ -63,21 +68,38 @@ TelnetConsole::TelnetConsole(frmMain& main) : main_(main)
         if (session_.AwaitingPassword())
             RejectPassword();
     });
-    relisten_.setSingleShot(true);
-    connect(&relisten_, &QTimer::timeout, this, [this] { ListenOn(port_); });
+    clock_.start();
 }
 
 void TelnetConsole::StartTelnetListener()
 {
     CloseTelnet();
-    const QString text = main_.Setup().txtTelnetPort->text();
+    frmSetup& setup = main_.Setup();
+    const QString text = setup.txtTelnetPort->text();
     const quint16 port = PortNumber(text);
     if (port == 0) {
-        main_.WriteChat("Telnet console off: the port \"" + Bytes(text) +
-                            "\" is not a number from 1 to 65535.",
+        main_.WriteChat("Telnet console off: the port " + Quoted(text) +
+                            " is not a number from 1 to 65535.",
                         colour::Red);
         return;
     }
+    addressText_ = setup.txtTelnetAddress->text().trimmed();
+    address_ = QHostAddress::Any;
+    if (!addressText_.isEmpty() && !address_.setAddress(addressText_)) {
+        main_.WriteChat("Telnet console off: " + Quoted(addressText_) +
+                            " is not an address of this machine.",
+                        colour::Red);
+        return;
+    }
+    const QString charsetName = setup.cboTelnetCharset->currentText();
+    const std::optional<Charset> charset = CharsetNamed(Bytes(charsetName));
+    if (!charset) {
+        main_.WriteChat("Telnet console off: the charset " + Quoted(charsetName) +
+                            " is not windows-1252 or utf-8.",
+                        colour::Red);
+        return;
+    }
+    charset_ = *charset;
     ListenOn(port);
 }
 
@@ -86,8 +108,14 @@ bool TelnetConsole::ListenOn(quint16 port)
     port_ = port;
     Socket& socket = main_.sckTelnet;
     socket.SetLocalPort(port);
-    if (socket.Listen())
+    if (socket.Listen(port, address_))
         return true;
+    if (socket.ListenErrorNumber() == QAbstractSocket::SocketAddressNotAvailableError) {
+        main_.WriteChat("Telnet console off: " + Quoted(addressText_) +
+                            " is not an address of this machine.",
+                        colour::Red);
+        return false;
+    }
     main_.WriteChat("Telnet console off: cannot listen on port " + QByteArray::number(port) + ": " +
                         Bytes(socket.ListenError()) + ".",
                     colour::Red);
@@ -96,8 +124,31 @@ bool TelnetConsole::ListenOn(quint16 port)
 
 void TelnetConsole::CloseTelnet()
 {
-    relisten_.stop();
     DropClient();
+}
+
+void TelnetConsole::TurnOff()
+{
+    if (main_.sckTelnet.State() == Socket::sckConnected)
+        SayFarewell();
+    CloseTelnet();
+}
+
+void TelnetConsole::SayFarewell()
+{
+    Socket& socket = main_.sckTelnet;
+    main_.WriteChat("Disconnected from " + Bytes(socket.RemoteHost()) + " (" +
+                        Bytes(socket.RemoteHostIP()) + ").",
+                    colour::Yellow);
+    // Closing afterwards is graceful, so the line still reaches the client.
+    socket.SendData(TelnetData(ToClient("Disconnected from " + Bytes(socket.LocalHostName()) +
+                                            " (" + Bytes(socket.LocalIP()) + ").\r\n",
+                                        charset_)));
+}
+
+int TelnetConsole::NextPauseMs(const QString& address) const
+{
+    return pauses_.NextPauseMs(address, {timing.firstPauseMs, timing.longestPauseMs});
 }
 
 void TelnetConsole::DropClient()
@@ -119,8 +170,18 @@ void TelnetConsole::sckTelnet_ConnectionRequest()
         session_.End();
         return;
     }
-    session_.Begin();
+    // An address still in its pause after a wrong password is turned away without a word,
+    // and the console listens again for everyone else.
+    if (pauses_.Paused(socket.RemoteHostIP(), clock_.elapsed())) {
+        socket.Abort();
+        session_.End();
+        ListenOn(port_);
+        return;
+    }
+    session_.SetCharset(charset_);
+    const QByteArray opening = session_.Begin();
     passwordTimer_.start(timing.passwordTimeoutMs);
+    SendRaw(opening);
 }
 
 void TelnetConsole::sckTelnet_DataArrival()
@@ -149,7 +210,9 @@ void TelnetConsole::ProcessInput()
     const QByteArray password =
         session_.AwaitingPassword() ? Bytes(main_.Setup().txtTelnetPass->text()) : QByteArray();
     for (bool more = true; more;) {
-        switch (session_.Process(password)) {
+        const TelnetSession::Outcome outcome = session_.Process(password);
+        SendReplies();
+        switch (outcome) {
         case TelnetSession::Outcome::Accepted:
             PasswordAccepted();
             more = main_.sckTelnet.State() == Socket::sckConnected;
@@ -198,7 +261,7 @@ void TelnetConsole::PasswordAccepted()
 {
     Socket& socket = main_.sckTelnet;
     passwordTimer_.stop();
-    pauseMs_ = 0;
+    pauses_.Accepted(socket.RemoteHostIP());
     socket.Tag = QStringLiteral("O");
     main_.WriteChat("Password accepted from " + Bytes(socket.RemoteHostIP()), colour::Yellow);
     SendGreeting();
@@ -227,19 +290,15 @@ void TelnetConsole::RejectPassword()
         DropClient();
         return;
     }
-    const QByteArray localIP = Bytes(socket.LocalIP());
     // The typed text is never shown: it may be a mistyped password of the operator's.
-    main_.WriteChat("Telnet password rejected (" + localIP + ")", colour::Red);
-    main_.WriteChat("Disconnected from " + Bytes(socket.RemoteHost()) + " (" +
-                        Bytes(socket.RemoteHostIP()) + ").",
-                    colour::Yellow);
-    socket.SendData(TelnetData("Disconnected from " + Bytes(socket.LocalHostName()) + " (" +
-                               localIP + ").\r\n"));
+    main_.WriteChat("Telnet password rejected (" + Bytes(socket.LocalIP()) + ")", colour::Red);
+    SayFarewell();
+    // Each rejection in a row doubles the wait before that address may try again; others may
+    // connect at once.
+    pauses_.Rejected(socket.RemoteHostIP(), clock_.elapsed(),
+                     {timing.firstPauseMs, timing.longestPauseMs});
     DropClient();
-    // Each rejection in a row doubles the wait before anyone may try again.
-    const int pause = std::min(NextPauseMs(), timing.longestPauseMs);
-    pauseMs_ = std::min(pause * 2, timing.longestPauseMs);
-    relisten_.start(pause);
+    ListenOn(port_);
 }
 
 void TelnetConsole::sckTelnet_Close()
@@ -266,21 +325,28 @@ void TelnetConsole::MirrorToTelnet(const QByteArray& line)
     if (socket.State() != Socket::sckConnected || socket.Tag != QLatin1String("O"))
         return;
     // The text is another user's chat: a CR or LF in it must not start a line of its own, and
-    // an escape or other control byte must not reach the operator's terminal as a command.
-    QByteArray text = line;
-    for (char& byte : text) {
-        const auto code = static_cast<unsigned char>(byte);
-        if ((code < 0x20 && code != '\t') || code == 0x7F)
-            byte = ' ';
-    }
-    Send(text + "\r\n");
+    // an escape or other control character must not reach the operator's terminal as a
+    // command.
+    Send(Blanked(line) + "\r\n");
 }
 
 void TelnetConsole::Send(const QByteArray& text)
 {
-    main_.sckTelnet.SendData(TelnetData(text));
+    SendRaw(TelnetData(ToClient(text, charset_)));
+}
+
+void TelnetConsole::SendRaw(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    main_.sckTelnet.SendData(bytes);
     main_.sckTelnet.Flush();
     DropIfSlow();
+}
+
+void TelnetConsole::SendReplies()
+{
+    SendRaw(session_.TakeReplies());
 }
 
 void TelnetConsole::DropIfSlow()
@@ -289,8 +355,8 @@ void TelnetConsole::DropIfSlow()
     if (socket.BytesToSend() <= MaxPendingOutput)
         return;
     const QByteArray ip = Bytes(socket.RemoteHostIP());
-    // What waits for it goes with the connection; a graceful close would keep both for as
-    // long as the client reads nothing.
+    // What waits for it goes with the connection, here and in the system's queue; a graceful
+    // close would keep both for as long as the client reads nothing.
     socket.Abort();
     DropClient();
     main_.WriteChat("Telnet user " + ip + " dropped: more than 1 MB was waiting to be sent to it.",

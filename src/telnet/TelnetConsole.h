@@ -2,9 +2,13 @@
 // it, served over the main window's sckTelnet and paced by its TmrDelay.
 #pragma once
 
+#include "telnet/GuessPauses.h"
 #include "telnet/TelnetSession.h"
+#include "telnet/TelnetText.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QObject>
 #include <QTimer>
 
@@ -20,8 +24,8 @@ class TelnetConsole : public QObject {
 public:
     // The waits, which tests shorten.
     struct Timing {
-        int passwordTimeoutMs = 60000; // a silent client counts as a wrong password after this
-        int firstPauseMs = 1000;       // before listening again after a rejected password
+        int passwordTimeoutMs = 30000; // a silent client counts as a wrong password after this
+        int firstPauseMs = 1000;       // before its address may try again after a rejection
         int longestPauseMs = 60000;    // the pause doubles with each rejection up to this
     };
     // A logged-on client with more than this waiting to be sent to it is dropped.
@@ -31,25 +35,35 @@ public:
 
     explicit TelnetConsole(frmMain& main);
 
-    // Drops any client and listens on the port of the holder's txtTelnetPort; a port that is
-    // not a number from 1 to 65535, or that cannot be listened on, writes one red line and
-    // leaves the console off.
+    // Drops any client and listens on the port of the holder's txtTelnetPort, at the address
+    // of txtTelnetAddress (every interface when empty), with the character set of
+    // cboTelnetCharset; a port that is not a number from 1 to 65535, an address that is not
+    // one of this machine's, an unknown character set or a port that cannot be listened on
+    // writes one red line and leaves the console off.
     void StartTelnetListener();
     // Drops any client and stops listening, silently; the console stays off.
     void CloseTelnet();
+    // The console was switched off: a connected client is told and dropped, with a line in the
+    // chat log, and nothing listens any more.
+    void TurnOff();
     // Sends line + CR LF to a logged-on client; a CR or LF inside the line goes as a blank.
     void MirrorToTelnet(const QByteArray& line);
     // TmrDelay has fired (and stopped itself): the next queued line may be said.
     void TmrDelay_Timer();
 
     Timing timing;
-    // The pause before the next listen after a rejection.
-    int NextPauseMs() const { return pauseMs_ > 0 ? pauseMs_ : timing.firstPauseMs; }
+    // The pause the address's next wrong password brings.
+    int NextPauseMs(const QString& address) const;
+    // The address is in its pause after a wrong password and would be turned away now.
+    bool Paused(const QString& address) const
+    {
+        return pauses_.Paused(address, clock_.elapsed());
+    }
     bool AwaitingPassword() const { return session_.AwaitingPassword(); }
     // Lines waiting to be said.
     qsizetype Queued() const { return session_.Queued(); }
     const TelnetSession& Session() const { return session_; }
-    bool RelistenPending() const { return relisten_.isActive(); }
+    Charset ClientCharset() const { return charset_; }
 
 private:
     void sckTelnet_ConnectionRequest();
@@ -62,17 +76,26 @@ private:
     void DropClient();
     void RelayNext();
     void SendGreeting();
+    void SayFarewell();
     bool ListenOn(quint16 port);
     void DropIfSlow();
-    // Sends text as telnet data, and drops a client that does not read it.
+    // Sends Windows-1252 text as telnet data in the client's character set, and drops a client
+    // that does not read it.
     void Send(const QByteArray& text);
+    // Sends telnet commands (or plain ASCII) as they are, with the same guard.
+    void SendRaw(const QByteArray& bytes);
+    // Sends what the session owes the client for the input processed so far.
+    void SendReplies();
 
     frmMain& main_;
     TelnetSession session_;
     QTimer passwordTimer_;
-    QTimer relisten_;
+    GuessPauses pauses_;
+    QElapsedTimer clock_;
+    QHostAddress address_ = QHostAddress::Any;
+    QString addressText_;
+    Charset charset_ = Charset::Windows1252;
     quint16 port_ = 0;
-    int pauseMs_ = 0; // 0: the first pause comes next
 };
 
 } // namespace telnet

@@ -13,11 +13,11 @@ constexpr quint8 LF = 0x0A;
 constexpr quint8 CR = 0x0D;
 constexpr quint8 ESC = 0x1B;
 constexpr quint8 DEL = 0x7F;
-constexpr quint8 SE = 240;
-constexpr quint8 SB = 250;
-constexpr quint8 WILL = 251;
-constexpr quint8 DONT = 254;
-constexpr quint8 IAC = 255;
+using cmd::DONT;
+using cmd::IAC;
+using cmd::SB;
+using cmd::SE;
+using cmd::WILL;
 } // namespace
 
 bool TelnetLineAssembler::Push(quint8 byte)
@@ -28,10 +28,15 @@ bool TelnetLineAssembler::Push(quint8 byte)
             mode_ = Mode::Text;
             break;
         }
+        verb_ = byte;
         mode_ = byte == SB ? Mode::Sub : (byte >= WILL && byte <= DONT) ? Mode::Option : Mode::Text;
+        // IP, AO, BRK and the rest do nothing here; only AYT is answered.
+        if (byte == cmd::AYT && answerAyt_)
+            replies_ += AreYouThereReply;
         return false;
     case Mode::Option:
         mode_ = Mode::Text;
+        replies_ += options_.Receive(verb_, byte);
         return false;
     case Mode::Sub:
         if (byte == IAC)
@@ -114,9 +119,17 @@ QByteArray TelnetLineAssembler::TakeLine()
     return std::exchange(line_, QByteArray());
 }
 
+QByteArray TelnetLineAssembler::TakeReplies()
+{
+    return std::exchange(replies_, QByteArray());
+}
+
 void TelnetLineAssembler::Clear()
 {
     line_.clear();
+    replies_.clear();
+    options_.Reset();
+    answerAyt_ = false;
     mode_ = Mode::Text;
     escape_ = Escape::None;
     afterCR_ = false;

@@ -18,15 +18,17 @@ bool ConstantTimeEquals(const QByteArray& typed, const QByteArray& password)
     return difference == 0 && length > 0;
 }
 
-void TelnetSession::Begin()
+QByteArray TelnetSession::Begin()
 {
     End();
     awaitingPassword_ = true;
+    return line_.Options().OfferEcho();
 }
 
 void TelnetSession::End()
 {
     line_.Clear();
+    replies_.clear();
     input_.clear();
     offset_ = 0;
     queue_.clear();
@@ -51,7 +53,7 @@ TelnetSession::Outcome TelnetSession::Process(const QByteArray& password)
         const quint8 byte = quint8(input_[offset_++]);
         if (!line_.Push(byte))
             continue;
-        const QByteArray line = line_.TakeLine();
+        const QByteArray line = FromClient(line_.TakeLine(), charset_);
         if (loggedOn_) {
             queue_.push_back(line);
             continue;
@@ -61,6 +63,9 @@ TelnetSession::Outcome TelnetSession::Process(const QByteArray& password)
         awaitingPassword_ = false;
         if (ConstantTimeEquals(line, password)) {
             loggedOn_ = true;
+            // The client echoes again from here on, and may now ask whether anyone is there.
+            replies_ += line_.TakeReplies() + line_.Options().EndEcho();
+            line_.AnswerAreYouThere(true);
             return Outcome::Accepted;
         }
         input_.clear();
@@ -70,6 +75,11 @@ TelnetSession::Outcome TelnetSession::Process(const QByteArray& password)
     input_.clear();
     offset_ = 0;
     return Outcome::Done;
+}
+
+QByteArray TelnetSession::TakeReplies()
+{
+    return std::exchange(replies_, QByteArray()) + line_.TakeReplies();
 }
 
 QByteArray TelnetSession::TakeQueued()
@@ -83,7 +93,7 @@ QByteArray TelnetSession::TakeQueued()
 
 qsizetype TelnetSession::HeldBytes() const
 {
-    qsizetype held = input_.size() + line_.Partial().size();
+    qsizetype held = input_.size() + line_.Partial().size() + replies_.size();
     for (const QByteArray& line : queue_)
         held += line.size();
     return held;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "telnet/TelnetLine.h"
+#include "telnet/TelnetText.h"
 
 #include <QByteArray>
 #include <deque>
@@ -14,7 +15,8 @@ bool ConstantTimeEquals(const QByteArray& typed, const QByteArray& password);
 
 // Holds the bytes of one read until they are assembled into lines. The first line is the
 // password; only after it was accepted are lines queued, and a full queue stops the
-// assembling, so the owner stops reading until lines have been taken out.
+// assembling, so the owner stops reading until lines have been taken out. Lines are kept in
+// Windows-1252 whatever the client's character set.
 class TelnetSession {
 public:
     static constexpr qsizetype QueueCapacity = 64;
@@ -27,7 +29,9 @@ public:
     };
 
     // A client was accepted: it starts awaiting its password with nothing typed or queued.
-    void Begin();
+    // Gives what goes to the client first: the offer to echo, so that its own echo of the
+    // password stops.
+    QByteArray Begin();
     // The client is gone: nothing of it is kept.
     void End();
 
@@ -36,6 +40,11 @@ public:
     // Assembles the received bytes until one of the outcomes. An empty password admits
     // nobody.
     Outcome Process(const QByteArray& password);
+    // What the client is owed for the input processed so far, in order: negotiation answers,
+    // and after an accepted password the end of the echo offer.
+    QByteArray TakeReplies();
+    // The client's character set, for the lines it types.
+    void SetCharset(Charset charset) { charset_ = charset; }
 
     bool HasInput() const { return offset_ < input_.size(); }
     bool AwaitingPassword() const { return awaitingPassword_; }
@@ -49,11 +58,13 @@ public:
 
 private:
     TelnetLineAssembler line_;
+    QByteArray replies_; // taken from line_ when the password was accepted
     QByteArray input_;
     qsizetype offset_ = 0;
     std::deque<QByteArray> queue_;
     bool awaitingPassword_ = false;
     bool loggedOn_ = false;
+    Charset charset_ = Charset::Windows1252;
 };
 
 } // namespace telnet

@@ -9,10 +9,14 @@
 
 #include "app/Colours.h"
 #include "app/frmMain.h"
+#include "app/frmSetup.h"
 #include "platform/Dialogs.h"
 #include "telnet/TelnetConsole.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -31,6 +35,11 @@ QString NextAddress()
     static int next = 0;
     return QStringLiteral("127.0.0.%1").arg(44 + next++ % 6);
 }
+
+// What every console client receives first (the offer to echo, so its own echo of the password
+// stops) and right after its password (the end of the offer).
+const QByteArray WillEcho("\xff\xfb\x01");
+const QByteArray WontEcho("\xff\xfc\x01");
 
 // The client, its Battle.net and logon-service peers and a console client, all on one
 // loopback address.
@@ -51,11 +60,10 @@ public:
     }
 
     // Through the logon service to the open Battle.net connection, which starts the console.
-    bool ToBnet()
+    bool ToBnet(int telnetState = platform::Socket::sckListening)
     {
         return clientrig::ZephToVersionByte(*main, zeph, ZephVersionByte(1, 0xCD)) &&
-               clientrig::TakeAnnounce(bnet) &&
-               main->sckTelnet.State() == platform::Socket::sckListening;
+               clientrig::TakeAnnounce(bnet) && main->sckTelnet.State() == telnetState;
     }
 
     bool HasLine(const QString& text) const
@@ -132,11 +140,13 @@ private slots:
         rig.bnet.Send(ChatEventFrame(event::Talk, 0, "Eve", "too early"));
         QVERIFY(rig.console.TypeKeys("sesame\r\n", rig.Telnet()));
         QTRY_VERIFY(rig.HasLine(QStringLiteral("Password accepted from ") + rig.address));
+        QVERIFY(rig.console.WaitFor(WillEcho + WontEcho));
         QVERIFY(rig.console.ExpectSilence(50));
+        QCOMPARE(rig.console.received, WillEcho + WontEcho);
 
         rig.bnet.Send(EveryEvent());
         QVERIFY(rig.console.WaitFor("*Gus waves*\r\n"));
-        QCOMPARE(rig.console.received, MirroredEvents);
+        QCOMPARE(rig.console.received, WillEcho + WontEcho + MirroredEvents);
 
         QVERIFY(rig.console.TypeKeys("hello\r\n", rig.Telnet()));
         QCOMPARE(rig.bnet.TakeBnetFrame(), Said("hello"));
@@ -166,7 +176,10 @@ private slots:
 
         rig.bnet.Send(EveryEvent());
         QVERIFY(rig.console.WaitFor("*Gus waves*\r\n"));
-        QCOMPARE(rig.console.received, MirroredEvents);
+        // Its requests answered in order (suppress go-ahead agreed, terminal type refused),
+        // then the end of the echo offer once the password is in.
+        QCOMPARE(rig.console.received,
+                 WillEcho + "\xff\xfb\x03\xff\xfe\x18" + WontEcho + MirroredEvents);
 
         // CR NUL, a lone LF and a lone CR end lines too.
         rig.console.Write(QByteArray("a\r\0b\nc\r", 7));
@@ -182,7 +195,7 @@ private slots:
         QVERIFY(rig.console.Connect(rig.port));
         rig.console.Write("sesame!\r\nsay this\r\n");
         QVERIFY(rig.console.WaitClosed());
-        QVERIFY(rig.console.received.startsWith("Disconnected from "));
+        QVERIFY(rig.console.received.startsWith(WillEcho + "Disconnected from "));
         QVERIFY(rig.console.received.endsWith(" (" + rig.address.toLatin1() + ").\r\n"));
         QVERIFY(rig.HasLine(QStringLiteral("Telnet password rejected (%1)").arg(rig.address)));
         rig.bnet.Send(EveryEvent());
@@ -208,6 +221,49 @@ private slots:
         QVERIFY(again.Connect(rig.port));
         again.Write("sesame\r\nback\r\n");
         QCOMPARE(rig.bnet.TakeBnetFrame(), Said("back"));
+    }
+
+    void switchedOffStaysOffAcrossConnections()
+    {
+        Rig rig;
+        QVERIFY(rig.ToBnet());
+        QVERIFY(rig.console.Connect(rig.port));
+        rig.console.Write("sesame\r\n");
+        QTRY_COMPARE(rig.main->sckTelnet.Tag, QString("O"));
+
+        frmSetup& setup = rig.main->Setup();
+        setup.chkTelnet->setChecked(false);
+        setup.cmdSave->click();
+        QVERIFY(rig.console.WaitClosed());
+        QVERIFY(rig.HasLine(QStringLiteral("Disconnected from %1 (%1).").arg(rig.address)));
+        QCOMPARE(rig.main->sckTelnet.State(), platform::Socket::sckClosed);
+
+        // Disconnect and Connect do not bring it back, and the password lets nobody in.
+        rig.main->mnuDisconnect_Click();
+        QVERIFY(rig.ToBnet(platform::Socket::sckClosed));
+        ConsoleClient after(rig.address);
+        QVERIFY(!after.Connect(rig.port));
+    }
+
+    void newPortTakesEffectAtTheNextConnection()
+    {
+        Rig rig;
+        QVERIFY(rig.ToBnet());
+        const quint16 newPort = telnettest::FreePort();
+        QVERIFY(newPort != rig.port);
+        frmSetup& setup = rig.main->Setup();
+        setup.txtTelnetPort->setText(QString::number(newPort));
+        setup.cmdSave->click();
+        QCOMPARE(rig.main->sckTelnet.LocalPort(), rig.port);
+
+        rig.main->mnuDisconnect_Click();
+        QVERIFY(rig.ToBnet());
+        QCOMPARE(rig.main->sckTelnet.LocalPort(), newPort);
+        ConsoleClient old(rig.address);
+        QVERIFY(!old.Connect(rig.port));
+        QVERIFY(rig.console.Connect(newPort));
+        rig.console.Write("sesame\r\nmoved\r\n");
+        QCOMPARE(rig.bnet.TakeBnetFrame(), Said("moved"));
     }
 
 private:

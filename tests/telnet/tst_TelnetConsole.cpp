@@ -1,16 +1,25 @@
-// Tests the telnet console on the main window with real TCP clients: password, greeting,
-// relay and its pace, the guards against guessing, silent clients, slow readers and bad ports.
+// Tests the telnet console on the main window with real TCP clients: password and its hidden
+// echo, greeting, negotiation in the output, relay and its pace, character sets, the guards
+// against guessing, silent clients and slow readers, where it listens, bad settings and
+// switching it off.
 #include "../app/AppFixture.h"
 #include "ConsoleClient.h"
 #include "TestRegistry.h"
 
 #include "telnet/TelnetConsole.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 using apptest::Line;
 using apptest::Piece;
@@ -21,6 +30,68 @@ namespace {
 
 const QString ClientAddress = QStringLiteral("127.0.0.42");
 const QString BnetAddress = QStringLiteral("127.0.0.43");
+
+const QByteArray WillEcho("\xff\xfb\x01");
+const QByteArray WontEcho("\xff\xfc\x01");
+const QByteArray DoEcho("\xff\xfd\x01");
+const QByteArray DontEcho("\xff\xfe\x01");
+const QByteArray WillTimingMark("\xff\xfb\x06");
+// What telnet sends for Ctrl-C: interrupt, then a timing mark to learn where output resumes.
+const QByteArray Interrupt("\xff\xf4\xff\xfd\x06");
+
+// A client on plain system calls, to see how the console ends its connection: with a reset
+// (the system's queue thrown away) or an orderly close (the queue delivered first).
+class RawClient {
+public:
+    ~RawClient()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    bool Connect(const QString& address, quint16 port, int receiveBuffer)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0 ||
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer) != 0)
+            return false;
+        sockaddr_in end{};
+        end.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, address.toLatin1().constData(), &end.sin_addr) != 1 ||
+            ::bind(fd, reinterpret_cast<sockaddr*>(&end), sizeof end) != 0)
+            return false;
+        end.sin_port = htons(port);
+        return ::connect(fd, reinterpret_cast<sockaddr*>(&end), sizeof end) == 0;
+    }
+
+    bool Send(const QByteArray& bytes)
+    {
+        return ::send(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size();
+    }
+
+    // Reads whatever comes until the connection ends: 0 for an orderly close, else the error.
+    bool ReadToEnd(int& end, qint64& total)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                char buffer[65536];
+                for (;;) {
+                    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                    if (n > 0) {
+                        total += n;
+                        continue;
+                    }
+                    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                        return false;
+                    end = n == 0 ? 0 : errno;
+                    return true;
+                }
+            },
+            Wait);
+    }
+
+    int fd = -1;
+};
 
 // The main window with the console's settings, and a Battle.net peer to see what is said.
 class ConsoleRig {
@@ -130,11 +201,12 @@ private slots:
         QTRY_VERIFY(rig.HasLine({{"Password accepted from 127.0.0.42", colour::Yellow}}));
         QCOMPARE(rig.main().sckTelnet.Tag, QString("O"));
         QVERIFY(client.WaitFor("Welcome\r\nto\xa0Zarvo\r\n"));
-        QCOMPARE(client.received, QByteArray("Welcome\r\nto\xa0Zarvo\r\n"));
+        QCOMPARE(client.received, WillEcho + WontEcho + "Welcome\r\nto\xa0Zarvo\r\n");
 
         rig.main().MirrorToTelnet("<Someone> hello");
         QVERIFY(client.WaitFor("<Someone> hello\r\n"));
-        QCOMPARE(client.received, QByteArray("Welcome\r\nto\xa0Zarvo\r\n<Someone> hello\r\n"));
+        QCOMPARE(client.received,
+                 WillEcho + WontEcho + "Welcome\r\nto\xa0Zarvo\r\n<Someone> hello\r\n");
 
         // Key by key, erasing a typo, and a line-mode line.
         QVERIFY(client.TypeKeys("hx\bi\r\n", rig.console()));
@@ -182,10 +254,89 @@ private slots:
         // Terminal commands (a title change, a bell, erasing) stay text as well; a tab is kept.
         rig.main().MirrorToTelnet("<Evil> \x1b]0;owned\x07\x1b[2Jx\by\x7f\tz");
         QVERIFY(client.WaitFor("\tz\r\n"));
-        QCOMPARE(client.received, QByteArray("Hi \xff\xff\r\nthere\r\n"
-                                             "<Evil> \xff\xff\xfb  echo off\r\n"
-                                             "<Evil> a  Password accepted b c\xff\xff\r\n"
-                                             "<Evil>  ]0;owned  [2Jx y \tz\r\n"));
+        QCOMPARE(client.received, WillEcho + WontEcho +
+                                      "Hi \xff\xff\r\nthere\r\n"
+                                      "<Evil> \xff\xff\xfb  echo off\r\n"
+                                      "<Evil> a  Password accepted b c\xff\xff\r\n"
+                                      "<Evil>  ]0;owned  [2Jx y \tz\r\n");
+    }
+
+    void passwordIsNotEchoed_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("acknowledgement");
+        QTest::newRow("negotiating client") << DoEcho << DontEcho;
+        QTest::newRow("silent client") << QByteArray() << QByteArray();
+    }
+
+    void passwordIsNotEchoed()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, acknowledgement);
+        ConsoleRig rig;
+        rig.main().Setup().txtTelnetGreet->setPlainText(QStringLiteral("Hi"));
+        rig.main().StartTelnetListener();
+        ConsoleClient client(ClientAddress);
+        QVERIFY(client.Connect(rig.port));
+        QVERIFY(client.WaitFor(WillEcho));
+        client.Write(answer);
+        QVERIFY(client.TypeKeys("pw", rig.console()));
+        // The offer once, no answer to the answer, and nothing of what was typed.
+        QVERIFY(client.ExpectSilence(100));
+        QCOMPARE(client.received, WillEcho);
+
+        QVERIFY(client.TypeKeys("\r\n", rig.console()));
+        QVERIFY(client.WaitFor("Hi\r\n"));
+        QCOMPARE(client.received, WillEcho + WontEcho + "Hi\r\n");
+        client.Write(acknowledgement);
+        QVERIFY(client.TypeKeys("typed\r\n", rig.console()));
+        QVERIFY(client.ExpectSilence(100));
+        QCOMPARE(client.received, WillEcho + WontEcho + "Hi\r\n");
+    }
+
+    void timingMarkKeepsItsPlaceInTheOutput()
+    {
+        ConsoleRig rig;
+        QVERIFY(rig.ConnectBnet());
+        rig.main().StartTelnetListener();
+        ConsoleClient client(ClientAddress);
+        QVERIFY(rig.LogOn(client));
+        QVERIFY(client.WaitFor(WontEcho));
+        rig.main().MirrorToTelnet("<Ann> before");
+        // Ctrl-C in the middle of a line: the mark is answered after what was sent before it,
+        // and the line goes on.
+        client.Write("hal" + Interrupt);
+        QVERIFY(client.WaitFor(WillTimingMark));
+        rig.main().MirrorToTelnet("<Ann> after");
+        client.Write("f\r\n");
+        QVERIFY(client.WaitFor("after\r\n"));
+        QCOMPARE(client.received,
+                 WillEcho + WontEcho + "<Ann> before\r\n" + WillTimingMark + "<Ann> after\r\n");
+        QCOMPARE(rig.WaitForSaid(1), QList<QByteArray>{"Telnet user says: half"});
+        QVERIFY(rig.main().sckTelnet.State() == 7);
+    }
+
+    void utf8Client()
+    {
+        ConsoleRig rig;
+        QVERIFY(rig.ConnectBnet());
+        frmSetup& setup = rig.main().Setup();
+        setup.cboTelnetCharset->setCurrentText(QStringLiteral("utf-8"));
+        setup.txtTelnetPass->setText(QStringLiteral("p\u00e9"));
+        setup.txtTelnetGreet->setPlainText(QStringLiteral("Caf\u00e9"));
+        rig.main().StartTelnetListener();
+        ConsoleClient client(ClientAddress);
+        QVERIFY(client.Connect(rig.port));
+        client.Write("p\xc3\xa9\r\n");
+        QVERIFY(client.WaitFor("Caf\xc3\xa9\r\n"));
+
+        // Euro, y diaeresis (no IAC in UTF-8), a right angle quote and an unassigned byte.
+        rig.main().MirrorToTelnet("<Ann> \x80 \xff \x9b \x81!");
+        QVERIFY(client.WaitFor("!\r\n"));
+        QCOMPARE(client.received, WillEcho + WontEcho + "Caf\xc3\xa9\r\n" +
+                                      "<Ann> \xe2\x82\xac \xc3\xbf \xe2\x80\xba  !\r\n");
+        client.Write("\xc3\xa9t\xc3\xa9 \xe4\xb8\x80\r\n");
+        QCOMPARE(rig.WaitForSaid(1), QList<QByteArray>{"Telnet user says: \xe9t\xe9 ?"});
     }
 
     void passwordIsReadAtEachArrival()
@@ -224,14 +375,14 @@ private slots:
         QVERIFY(client.Connect(rig.port));
         client.Write(typed);
         QVERIFY(client.WaitClosed());
-        // Nobody gets in during the pause.
-        QVERIFY(!rig.Listening());
-        QVERIFY(rig.console().RelistenPending());
+        // The console listens again at once, for everyone but that address.
+        QVERIFY(rig.Listening());
+        QVERIFY(rig.console().Paused(ClientAddress));
 
         const QByteArray farewell = "Disconnected from " +
                                     rig.main().sckTelnet.LocalHostName().toLatin1() +
                                     " (127.0.0.42).\r\n";
-        QCOMPARE(client.received, farewell);
+        QCOMPARE(client.received, WillEcho + farewell);
         QVERIFY(rig.HasLine({{"Telnet password rejected (127.0.0.42)", colour::Red}}));
         QVERIFY(rig.HasLine({{"Disconnected from 127.0.0.42 (127.0.0.42).", colour::Yellow}}));
         // The typed text is never shown, nor said.
@@ -243,32 +394,64 @@ private slots:
         QVERIFY(rig.WaitForSaid(1, 100).isEmpty());
         QCOMPARE(rig.main().sckTelnet.Tag, QString("C"));
 
-        // After it the console listens again.
-        QTRY_VERIFY(rig.Listening());
+        // During its pause that address is turned away without a word; after it, it is served.
+        const int lines = rig.app.LogLines().size();
+        ConsoleClient early(ClientAddress);
+        static_cast<void>(early.Connect(rig.port));
+        QVERIFY(early.WaitClosed());
+        QCOMPARE(early.received, QByteArray());
+        QCOMPARE(rig.app.LogLines().size(), lines);
+        QVERIFY(rig.Listening());
+        QTRY_VERIFY(!rig.console().Paused(ClientAddress));
+        ConsoleClient later(ClientAddress);
+        QVERIFY(later.Connect(rig.port));
+        QVERIFY(later.WaitFor(WillEcho));
     }
 
-    void pauseDoublesUntilAccepted()
+    void pausesAreKeptPerAddress()
     {
         ConsoleRig rig;
+        rig.console().timing.firstPauseMs = 500;
+        rig.console().timing.longestPauseMs = 1000;
         rig.main().StartTelnetListener();
-        const QList<int> expected{80, 160, 200, 200}; // after the 40 ms of the first one
-        for (const int next : expected) {
-            QTRY_VERIFY_WITH_TIMEOUT(rig.Listening(), Wait);
-            ConsoleClient guesser(ClientAddress);
-            QVERIFY(guesser.Connect(rig.port));
-            guesser.Write("guess\r\n");
-            QVERIFY(guesser.WaitClosed());
-            QCOMPARE(rig.console().NextPauseMs(), next);
+        const QString stranger = QStringLiteral("127.0.0.2");
+        const QString operatorAddress = QStringLiteral("127.0.0.3");
+
+        ConsoleClient guesser(stranger);
+        QVERIFY(guesser.Connect(rig.port));
+        guesser.Write("guess\r\n");
+        QVERIFY(guesser.WaitClosed());
+        QCOMPARE(rig.console().NextPauseMs(stranger), 1000);
+        QVERIFY(rig.console().Paused(stranger));
+        // The stranger's pause does not keep the operator out, nor lengthen the operator's.
+        ConsoleClient operatorClient(operatorAddress);
+        QVERIFY(rig.LogOn(operatorClient));
+        QCOMPARE(rig.console().NextPauseMs(operatorAddress), 500);
+        QCOMPARE(rig.console().NextPauseMs(stranger), 1000);
+
+        operatorClient.socket.disconnectFromHost();
+        QTRY_COMPARE(rig.main().sckTelnet.State(), 0);
+        rig.main().StartTelnetListener();
+        // The stranger's wrong passwords in a row lengthen its own pause, up to the longest,
+        // until it gives the right one.
+        for (int i = 0; i < 2; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.console().Paused(stranger), Wait);
+            ConsoleClient again(stranger);
+            QVERIFY(again.Connect(rig.port));
+            again.Write("guess again\r\n");
+            QVERIFY(again.WaitClosed());
+            QCOMPARE(rig.console().NextPauseMs(stranger), 1000);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(rig.Listening(), Wait);
-        ConsoleClient client(ClientAddress);
-        QVERIFY(rig.LogOn(client));
-        QCOMPARE(rig.console().NextPauseMs(), 40);
-        QCOMPARE(rig.CountLines("Telnet password rejected"), expected.size());
+        QCOMPARE(rig.CountLines("Telnet password rejected"), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.console().Paused(stranger), Wait);
+        ConsoleClient right(stranger);
+        QVERIFY(rig.LogOn(right));
+        QCOMPARE(rig.console().NextPauseMs(stranger), 500);
     }
 
     void silentClientIsTreatedAsAWrongPassword()
     {
+        QCOMPARE(telnet::TelnetConsole::Timing{}.passwordTimeoutMs, 30000);
         ConsoleRig rig;
         rig.main().Telnet->timing.passwordTimeoutMs = 100;
         rig.main().StartTelnetListener();
@@ -276,12 +459,13 @@ private slots:
         QVERIFY(client.Connect(rig.port));
         QVERIFY(client.TypeKeys("p", rig.console())); // typing is not giving the password
         QVERIFY(client.WaitClosed());
-        QVERIFY(client.received.startsWith("Disconnected from "));
+        QVERIFY(client.received.startsWith(WillEcho + "Disconnected from "));
         QVERIFY(rig.HasLine({{"Telnet password rejected (127.0.0.42)", colour::Red}}));
-        QTRY_VERIFY(rig.Listening());
+        QVERIFY(rig.console().Paused(ClientAddress));
+        QVERIFY(rig.Listening());
 
         // A client that logs on in time is not dropped by the timer.
-        ConsoleClient second(ClientAddress);
+        ConsoleClient second(QStringLiteral("127.0.0.192"));
         QVERIFY(rig.LogOn(second));
         QVERIFY(!second.WaitClosed());
         QCOMPARE(rig.main().sckTelnet.Tag, QString("O"));
@@ -304,7 +488,6 @@ private slots:
         QTRY_COMPARE(rig.main().sckTelnet.State(), 0);
         QCOMPARE(rig.app.LogLines().size(), lines);
         QCOMPARE(rig.console().Session().Line().Partial(), QByteArray());
-        QVERIFY(!rig.console().RelistenPending());
 
         rig.main().StartTelnetListener();
         ConsoleClient third(ClientAddress);
@@ -325,9 +508,10 @@ private slots:
 
         ConsoleClient second(ClientAddress);
         QVERIFY(second.Connect(rig.port));
-        QTRY_VERIFY(!rig.Listening());
+        QVERIFY(second.WaitFor(WillEcho));
         rig.main().MirrorToTelnet("<Someone> not for you");
         QVERIFY(second.ExpectSilence(100));
+        QCOMPARE(second.received, WillEcho);
 
         // The Battle.net side closing drops it too and cancels nothing else.
         rig.main().CloseTelnet();
@@ -335,18 +519,37 @@ private slots:
         QCOMPARE(rig.main().sckTelnet.State(), 0);
     }
 
-    void closeDuringThePauseKeepsTheConsoleOff()
+    void switchingOffAndSavingClosesTheConsole_data()
     {
+        QTest::addColumn<bool>("withClient");
+        QTest::newRow("a client logged on") << true;
+        QTest::newRow("listening only") << false;
+    }
+
+    void switchingOffAndSavingClosesTheConsole()
+    {
+        QFETCH(bool, withClient);
         ConsoleRig rig;
         rig.main().StartTelnetListener();
-        ConsoleClient guesser(ClientAddress);
-        QVERIFY(guesser.Connect(rig.port));
-        guesser.Write("guess\r\n");
-        QVERIFY(guesser.WaitClosed());
-        QVERIFY(rig.console().RelistenPending());
-        rig.main().CloseTelnet();
-        QVERIFY(!rig.console().RelistenPending());
+        ConsoleClient client(ClientAddress);
+        if (withClient)
+            QVERIFY(rig.LogOn(client));
+        const int lines = rig.app.LogLines().size();
+        frmSetup& setup = rig.main().Setup();
+        setup.chkTelnet->setChecked(false);
+        setup.cmdSave->click();
+
+        // At once, not at the next connection.
         QCOMPARE(rig.main().sckTelnet.State(), 0);
+        QCOMPARE(rig.app.Stored("Telnet", "Enabled"), QByteArray("0"));
+        if (withClient) {
+            QVERIFY(rig.HasLine({{"Disconnected from 127.0.0.42 (127.0.0.42).", colour::Yellow}}));
+            QVERIFY(client.WaitClosed());
+            QVERIFY(client.received.endsWith(" (127.0.0.42).\r\n"));
+        }
+        QCOMPARE(rig.app.LogLines().size(), lines + (withClient ? 1 : 0));
+        ConsoleClient late(QStringLiteral("127.0.0.193"));
+        QVERIFY(!late.Connect(rig.port));
     }
 
     void linesArePacedAndNoneIsLost()
@@ -443,8 +646,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("typed");
         QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("greeting") << QByteArray("pw\r\n") << QByteArray("Welcome\r\n");
-        QTest::newRow("farewell") << QByteArray("guess\r\n") << QByteArray("Disconnected from ");
+        QTest::newRow("greeting") << QByteArray("pw\r\n") << WillEcho + WontEcho + "Welcome\r\n";
+        QTest::newRow("farewell") << QByteArray("guess\r\n") << WillEcho + "Disconnected from ";
     }
 
     void clientThatStopsSendingStillGetsTheReply()
@@ -463,14 +666,15 @@ private slots:
         QVERIFY2(client.received.startsWith(reply), client.received.constData());
     }
 
-    void slowReaderIsDropped()
+    void slowReaderIsResetAndDropped()
     {
         ConsoleRig rig;
         rig.main().StartTelnetListener();
-        ConsoleClient client(ClientAddress);
-        QVERIFY(rig.LogOn(client));
         // The client stops reading: its own buffer holds little, so the system's fill up.
-        client.socket.setReadBufferSize(1024);
+        RawClient client;
+        QVERIFY(client.Connect(ClientAddress, rig.port, 4096));
+        QVERIFY(client.Send("pw\r\n"));
+        QTRY_COMPARE(rig.main().sckTelnet.Tag, QString("O"));
         const QByteArray line(64 * 1024, 'm');
         int sent = 0;
         while (rig.main().sckTelnet.State() == 7 && sent < 2000) {
@@ -483,9 +687,57 @@ private slots:
                               "sent to it.",
                               colour::Red}}));
         QCOMPARE(rig.main().sckTelnet.Tag, QString("C"));
-        // What was waiting goes with the connection: no closing connection is left holding
-        // the megabyte for as long as the client reads nothing.
         QTRY_VERIFY(rig.main().sckTelnet.findChildren<QTcpSocket*>().isEmpty());
+        // What was waiting goes with the connection, also what the system had queued: the
+        // client gets a reset, not the queued megabytes and an orderly close.
+        int end = -1;
+        qint64 total = 0;
+        QVERIFY(client.ReadToEnd(end, total));
+        QCOMPARE(end, ECONNRESET);
+        QVERIFY2(total < telnet::TelnetConsole::MaxPendingOutput, QByteArray::number(total));
+    }
+
+    void listenAddressLetsOnlyItsOwnIn()
+    {
+        ConsoleRig rig;
+        rig.main().Setup().txtTelnetAddress->setText(QStringLiteral("127.0.0.1"));
+        rig.main().StartTelnetListener();
+        QVERIFY(rig.Listening());
+        ConsoleClient other(ClientAddress);
+        QVERIFY(!other.Connect(rig.port));
+        ConsoleClient local(QStringLiteral("127.0.0.1"));
+        QVERIFY(rig.LogOn(local));
+    }
+
+    void badAddressOrCharsetLeavesTheConsoleOff_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<QString>("line");
+        const QString notOurs = QStringLiteral("Telnet console off: \"%1\" is not an address of "
+                                               "this machine.");
+        for (const char* address : {"192.0.2.1", "localhost", "127.0.0.1:23", "every"})
+            QTest::newRow(address) << QString::fromLatin1(address) << QStringLiteral("utf-8")
+                                   << notOurs.arg(QLatin1String(address));
+        QTest::newRow("unknown charset")
+            << QString() << QStringLiteral("latin-1")
+            << QStringLiteral("Telnet console off: the charset \"latin-1\" is not windows-1252 "
+                              "or utf-8.");
+    }
+
+    void badAddressOrCharsetLeavesTheConsoleOff()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, charset);
+        QFETCH(QString, line);
+        ConsoleRig rig;
+        frmSetup& setup = rig.main().Setup();
+        setup.txtTelnetAddress->setText(address);
+        setup.ShowCharset(charset);
+        rig.main().StartTelnetListener();
+        QCOMPARE(rig.main().sckTelnet.State(), 0);
+        QCOMPARE(rig.CountLines("Telnet console off"), 1);
+        QVERIFY(rig.HasLine({{line, colour::Red}}));
     }
 
     void badPortLeavesTheConsoleOff_data()

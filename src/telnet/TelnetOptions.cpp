@@ -1,0 +1,122 @@
+// Telnet option negotiation for the console: answers to WILL, WONT, DO and DONT.
+#include "telnet/TelnetOptions.h"
+
+namespace telnet {
+
+namespace {
+
+QByteArray Command(quint8 verb, quint8 option)
+{
+    const char bytes[] = {char(cmd::IAC), char(verb), char(option)};
+    return QByteArray(bytes, sizeof bytes);
+}
+
+} // namespace
+
+void TelnetOptions::Reset()
+{
+    us_.fill(State::No);
+    him_.fill(State::No);
+}
+
+QByteArray TelnetOptions::OfferEcho()
+{
+    if (us_[opt::ECHO] == State::Yes || us_[opt::ECHO] == State::WantYes)
+        return {};
+    us_[opt::ECHO] = State::WantYes;
+    return Command(cmd::WILL, opt::ECHO);
+}
+
+QByteArray TelnetOptions::EndEcho()
+{
+    // Also while the client has not answered the offer (nc never does): a late DO then meets
+    // WantNo, which ends the exchange without another word.
+    if (us_[opt::ECHO] != State::Yes && us_[opt::ECHO] != State::WantYes)
+        return {};
+    us_[opt::ECHO] = State::WantNo;
+    return Command(cmd::WONT, opt::ECHO);
+}
+
+QByteArray TelnetOptions::Receive(quint8 verb, quint8 option)
+{
+    if (verb == cmd::DO || verb == cmd::DONT)
+        return OurSide(verb, option);
+    if (verb == cmd::WILL || verb == cmd::WONT)
+        return TheirSide(verb, option);
+    return {};
+}
+
+QByteArray TelnetOptions::OurSide(quint8 verb, quint8 option)
+{
+    // TIMING-MARK: every DO is a new mark, answered where it stands in the output.
+    if (option == opt::TM)
+        return verb == cmd::DO ? Command(cmd::WILL, opt::TM) : QByteArray();
+    State& state = us_[option];
+    if (verb == cmd::DO) {
+        switch (state) {
+        case State::No:
+            if (option == opt::SGA) {
+                state = State::Yes;
+                return Command(cmd::WILL, option);
+            }
+            return Command(cmd::WONT, option);
+        case State::Yes:
+            return {};
+        case State::WantNo: // our WONT answered by DO: take it as no, and say nothing more
+            state = State::No;
+            return {};
+        case State::WantYes:
+            state = State::Yes;
+            return {};
+        }
+        return {};
+    }
+    switch (state) {
+    case State::Yes:
+        state = State::No;
+        return Command(cmd::WONT, option);
+    case State::No:
+    case State::WantNo:
+    case State::WantYes:
+        state = State::No;
+        return {};
+    }
+    return {};
+}
+
+QByteArray TelnetOptions::TheirSide(quint8 verb, quint8 option)
+{
+    State& state = him_[option];
+    if (verb == cmd::WILL) {
+        switch (state) {
+        case State::No:
+            if (option == opt::SGA) {
+                state = State::Yes;
+                return Command(cmd::DO, option);
+            }
+            return Command(cmd::DONT, option);
+        case State::Yes:
+            return {};
+        case State::WantNo:
+            state = State::No;
+            return {};
+        case State::WantYes:
+            state = State::Yes;
+            return {};
+        }
+        return {};
+    }
+    switch (state) {
+    case State::Yes:
+        state = State::No;
+        return Command(cmd::DONT, option);
+    case State::No:
+    case State::WantNo:
+    case State::WantYes:
+        state = State::No;
+        return {};
+    }
+    return {};
+}
+
+} // namespace telnet
