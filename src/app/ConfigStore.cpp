@@ -10,7 +10,6 @@
 #include "platform/TextCodec.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -174,7 +173,7 @@ void LoadConfig(frmMain& main)
     s.chkTelnet->setCheckState(
         StateOfNumber(TelnetSwitchState(ReadINI(main, "Telnet", "Enabled"))));
     Show(s.txtTelnetAddress, ReadINI(main, "Telnet", "Address"));
-    s.ShowCharset(platform::ToScreen(ReadWithDefault(main, "Telnet", "Charset", "windows-1252")));
+    Show(s.txtTelnetCharset, ReadWithDefault(main, "Telnet", "Charset", "windows-1252"));
 
     // A key that is missing takes its default; one that is present but empty stays empty.
     main.ZEPHSettings.Host = ReadWithDefault(main, "ZEPH", "Host", "localhost");
@@ -223,7 +222,7 @@ void SaveConfig(frmMain& main)
     write("Telnet", "Greeting", platform::FromScreen(s.GreetingText()));
     write("Telnet", "Enabled", QByteArray::number(StateNumber(s.chkTelnet->checkState())));
     write("Telnet", "Address", Bytes(s.txtTelnetAddress));
-    write("Telnet", "Charset", platform::FromScreen(s.cboTelnetCharset->currentText()));
+    write("Telnet", "Charset", Bytes(s.txtTelnetCharset));
 
     write("ZEPH", "Host", main.ZEPHSettings.Host);
     write("ZEPH", "BotID", main.ZEPHSettings.BotID);

@@ -11,7 +11,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -185,6 +184,9 @@ frmSetup::frmSetup(frmMain& main, QWidget* parent) : QDialog(parent), main_(main
     clients = new QLineEdit(this);
     clients->setObjectName(QStringLiteral("clients"));
     clients->hide();
+    txtTelnetCharset = new QLineEdit(this);
+    txtTelnetCharset->setObjectName(QStringLiteral("txtTelnetCharset"));
+    txtTelnetCharset->hide();
 
     BuildPages();
 
@@ -227,17 +229,6 @@ void frmSetup::ShowGreeting(const QString& text)
     const QScopedValueRollback showing(showingGreeting_, true);
     txtTelnetGreet->setPlainText(text);
     keptGreeting_ = GreetingText();
-}
-
-void frmSetup::ShowCharset(const QString& name)
-{
-    const QString wanted = name.trimmed().isEmpty() ? QStringLiteral("windows-1252") : name;
-    int index = cboTelnetCharset->findText(wanted, Qt::MatchFixedString);
-    if (index < 0) {
-        cboTelnetCharset->addItem(wanted);
-        index = cboTelnetCharset->count() - 1;
-    }
-    cboTelnetCharset->setCurrentIndex(index);
 }
 
 void frmSetup::txtTelnetGreet_Change()
@@ -366,13 +357,11 @@ void frmSetup::BuildPages()
     Row(telnet, label(fraTelnet, "Listen on:"),
         txtTelnetAddress = NewField(fraTelnet, "txtTelnetAddress"));
     txtTelnetAddress->setPlaceholderText(QStringLiteral("every interface"));
-    cboTelnetCharset = new QComboBox(fraTelnet);
-    cboTelnetCharset->setObjectName(QStringLiteral("cboTelnetCharset"));
-    cboTelnetCharset->addItems({QStringLiteral("windows-1252"), QStringLiteral("utf-8")});
-    Row(telnet, label(fraTelnet, "Charset:"), cboTelnetCharset);
-    telnet->addWidget(label(fraTelnet, "Greeting:"));
+    // Beside its field like the others, so the page keeps room for a greeting of a few lines.
+    QLabel* greeting = label(fraTelnet, "Greeting:");
     txtTelnetGreet = NewNote(fraTelnet, "txtTelnetGreet");
-    telnet->addWidget(txtTelnetGreet, 1);
+    Row(telnet, greeting, txtTelnetGreet)->setAlignment(greeting, Qt::AlignTop);
+    telnet->setStretch(telnet->count() - 1, 1);
     txtTelnetGreet->installEventFilter(this);
 
     // Login is in front when the dialog opens.

@@ -6,7 +6,6 @@
 #include <QList>
 
 class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -29,9 +28,6 @@ public:
     QString GreetingText() const;
     // Puts a loaded greeting into its field; only what the operator types there is checked.
     void ShowGreeting(const QString& text);
-    // Selects the named character set; a name the console does not know is kept as an entry
-    // of its own, so that it is saved back unchanged.
-    void ShowCharset(const QString& name);
 
     void lstFrames_Click();
     void cmdSave_Click();
@@ -46,6 +42,9 @@ public:
     // another field.
     QLabel* lblRefused = nullptr;
     QLineEdit* clients = nullptr; // never visible: the reversed product code
+    // Never visible either: the console's character set as Config.ini has it, kept for the
+    // save (the Telnet page has no room left for it).
+    QLineEdit* txtTelnetCharset = nullptr;
 
     // The five stacked pages.
     QGroupBox* fraLogin = nullptr;
@@ -68,7 +67,6 @@ public:
     QLineEdit* txtTelnetPass = nullptr;
     QLineEdit* txtTelnetPort = nullptr;
     QLineEdit* txtTelnetAddress = nullptr; // empty: every interface
-    QComboBox* cboTelnetCharset = nullptr;
     QPlainTextEdit* txtTelnetGreet = nullptr;
 
     QRadioButton* optD2DV = nullptr;

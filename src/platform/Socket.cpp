@@ -59,8 +59,10 @@ bool Socket::Listen(quint16 port, const QHostAddress& address)
     Close();
     auto* server = new QTcpServer(this);
     listenError_.clear();
+    listenErrorNumber_ = -1;
     if (!server->listen(address, port != 0 ? port : localPort_)) {
         listenError_ = server->errorString();
+        listenErrorNumber_ = int(server->serverError());
         delete server;
         return false;
     }

@@ -8,7 +8,6 @@
 #include "bnet/SendChat.h"
 #include "platform/TextCodec.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -91,7 +90,7 @@ void TelnetConsole::StartTelnetListener()
                         colour::Red);
         return;
     }
-    const QString charsetName = setup.cboTelnetCharset->currentText();
+    const QString charsetName = setup.txtTelnetCharset->text();
     const std::optional<Charset> charset = CharsetNamed(Bytes(charsetName));
     if (!charset) {
         main_.WriteChat("Telnet console off: the charset " + Quoted(charsetName) +

@@ -37,7 +37,7 @@ public:
 
     // Drops any client and listens on the port of the holder's txtTelnetPort, at the address
     // of txtTelnetAddress (every interface when empty), with the character set of
-    // cboTelnetCharset; a port that is not a number from 1 to 65535, an address that is not
+    // txtTelnetCharset; a port that is not a number from 1 to 65535, an address that is not
     // one of this machine's, an unknown character set or a port that cannot be listened on
     // writes one red line and leaves the console off.
     void StartTelnetListener();
@@ -55,10 +55,7 @@ public:
     // The pause the address's next wrong password brings.
     int NextPauseMs(const QString& address) const;
     // The address is in its pause after a wrong password and would be turned away now.
-    bool Paused(const QString& address) const
-    {
-        return pauses_.Paused(address, clock_.elapsed());
-    }
+    bool Paused(const QString& address) const { return pauses_.Paused(address, clock_.elapsed()); }
     bool AwaitingPassword() const { return session_.AwaitingPassword(); }
     // Lines waiting to be said.
     qsizetype Queued() const { return session_.Queued(); }

@@ -23,6 +23,12 @@ const QList<QPair<QByteArray, QByteArray>> FourteenKeys = {
     {"Telnet", "Greeting"}, {"Telnet", "Enabled"},
 };
 
+// The console's own keys beyond those, with their defaults.
+const QList<QPair<QByteArray, QByteArray>> ConsoleKeys = {
+    {"Address", ""},
+    {"Charset", "windows-1252"},
+};
+
 } // namespace
 
 class ConfigStoreTest : public QObject {
@@ -36,6 +42,8 @@ private slots:
     void telnetSwitchNumber();
     void telnetSwitchInTheBox_data();
     void telnetSwitchInTheBox();
+    void telnetConsoleKeys_data();
+    void telnetConsoleKeys();
     void passwordsAreStoredProtected();
     void handWrittenPasswordsAreTakenPlain();
     void passwordOfAnotherKeySurvivesTheSave();
@@ -61,6 +69,8 @@ void ConfigStoreTest::startUpCreatesEveryKey()
         const QByteArray expected = key == "Enabled" ? "0" : "";
         QCOMPARE(app.Stored(section, key), expected);
     }
+    for (const auto& [key, value] : ConsoleKeys)
+        QCOMPARE(app.Stored("Telnet", key), value);
     QCOMPARE(app.Stored("ZEPH", "Host"), QByteArray("localhost"));
     QCOMPARE(app.Stored("ZEPH", "BotID"), QByteArray("sabot"));
     const QByteArray zephPassword = app.Stored("ZEPH", "Password");
@@ -165,6 +175,32 @@ void ConfigStoreTest::telnetSwitchInTheBox()
 
     QCOMPARE(app.main->Setup().chkTelnet->checkState(), box);
     QCOMPARE(app.Stored("Telnet", "Enabled"), saved);
+}
+
+void ConfigStoreTest::telnetConsoleKeys_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("utf-8") << QByteArray("Charset=utf-8") << "utf-8" << QByteArray("utf-8");
+    QTest::newRow("missing") << QByteArray() << "windows-1252" << QByteArray("windows-1252");
+    // Kept as written, so the console can say what is wrong with it.
+    QTest::newRow("empty") << QByteArray("Charset=") << "" << QByteArray("");
+    QTest::newRow("unknown") << QByteArray("Charset=Latin-1") << "Latin-1" << QByteArray("Latin-1");
+}
+
+void ConfigStoreTest::telnetConsoleKeys()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, saved);
+    AppFixture app("[Telnet]\r\nAddress=127.0.0.1\r\n" + stored + "\r\n");
+    frmSetup& holder = app.main->Setup();
+
+    QCOMPARE(holder.txtTelnetAddress->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(holder.txtTelnetCharset->text(), shown);
+    QCOMPARE(app.Stored("Telnet", "Address"), QByteArray("127.0.0.1"));
+    QCOMPARE(app.Stored("Telnet", "Charset"), saved);
 }
 
 void ConfigStoreTest::passwordsAreStoredProtected()

@@ -134,6 +134,7 @@ void SetupDialogTest::layout()
     QCOMPARE(VisiblePages(dialog), QStringLiteral("fraLogin"));
 
     QCOMPARE(dialog->chkTelnet->text(), QStringLiteral("&Allow Telnet Connections"));
+    QVERIFY(!dialog->txtTelnetCharset->isVisibleTo(dialog));
     QVERIFY(dialog->txtIdleInfo->toPlainText().startsWith(
         QStringLiteral("Leaving the idle delay blank sets the bot to have no idle message")));
 
@@ -148,6 +149,12 @@ void SetupDialogTest::layout()
     }
     for (QRadioButton* button : {dialog->oprtJSTR, dialog->optChat, dialog->optDRTL})
         QVERIFY(!button->isVisibleTo(dialog->fraClient) && !button->isEnabled());
+
+    // The Telnet page still holds everything, the greeting with room for a few lines.
+    dialog->fraLogin->hide();
+    dialog->fraTelnet->show();
+    QVERIFY(dialog->fraTelnet->rect().contains(dialog->txtTelnetGreet->geometry()));
+    QVERIFY(dialog->txtTelnetGreet->height() >= 3 * dialog->fontMetrics().lineSpacing());
 }
 
 void SetupDialogTest::fields_data()
@@ -192,6 +199,9 @@ void SetupDialogTest::fields_data()
     QTest::newRow("port") << "fraTelnet"
                           << "Port:"
                           << "txtTelnetPort" << 5 << false << true;
+    QTest::newRow("listen on") << "fraTelnet"
+                               << "Listen on:"
+                               << "txtTelnetAddress" << none << false << true;
 }
 
 void SetupDialogTest::fields()
@@ -348,6 +358,9 @@ void SetupDialogTest::enterInAnyFieldSaves_data()
         << "txtTelnetPass" << QByteArray("Telnet") << QByteArray("Password");
     QTest::newRow("port") << "Telnet"
                           << "txtTelnetPort" << QByteArray("Telnet") << QByteArray("Port");
+    QTest::newRow("listen on") << "Telnet"
+                               << "txtTelnetAddress" << QByteArray("Telnet")
+                               << QByteArray("Address");
     QTest::newRow("greeting") << "Telnet"
                               << "txtTelnetGreet" << QByteArray("Telnet") << QByteArray("Greeting");
 }

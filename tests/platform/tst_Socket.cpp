@@ -440,7 +440,13 @@ void SocketTest::listenOnTheConfiguredPort()
     QVERIFY(!other.Listen(port, address));
     QCOMPARE(other.State(), int(Socket::sckClosed));
     QVERIFY(!other.ListenError().isEmpty());
+    QCOMPARE(other.ListenErrorNumber(), int(QAbstractSocket::AddressInUseError));
     QVERIFY(socket.ListenError().isEmpty());
+    QCOMPARE(socket.ListenErrorNumber(), -1);
+
+    // Nor an address that is not this machine's (a documentation address, never assigned).
+    QVERIFY(!other.Listen(port, QHostAddress(QStringLiteral("192.0.2.1"))));
+    QCOMPARE(other.ListenErrorNumber(), int(QAbstractSocket::SocketAddressNotAvailableError));
 }
 
 void SocketTest::readBufferLimitsEachRead()

@@ -9,7 +9,6 @@
 #include "telnet/TelnetConsole.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -321,7 +320,7 @@ private slots:
         ConsoleRig rig;
         QVERIFY(rig.ConnectBnet());
         frmSetup& setup = rig.main().Setup();
-        setup.cboTelnetCharset->setCurrentText(QStringLiteral("utf-8"));
+        setup.txtTelnetCharset->setText(QStringLiteral("utf-8"));
         setup.txtTelnetPass->setText(QStringLiteral("p\u00e9"));
         setup.txtTelnetGreet->setPlainText(QStringLiteral("Caf\u00e9"));
         rig.main().StartTelnetListener();
@@ -733,7 +732,7 @@ private slots:
         ConsoleRig rig;
         frmSetup& setup = rig.main().Setup();
         setup.txtTelnetAddress->setText(address);
-        setup.ShowCharset(charset);
+        setup.txtTelnetCharset->setText(charset);
         rig.main().StartTelnetListener();
         QCOMPARE(rig.main().sckTelnet.State(), 0);
         QCOMPARE(rig.CountLines("Telnet console off"), 1);
