@@ -445,7 +445,7 @@ void SocketTest::listenOnTheConfiguredPort()
     QCOMPARE(socket.ListenErrorNumber(), -1);
 
     // Nor an address that is not this machine's (a documentation address, never assigned).
-    QVERIFY(!other.Listen(port, QHostAddress(QStringLiteral("192.0.2.1"))));
+    QVERIFY(!other.Listen(port, QHostAddress(QStringLiteral("203.0.113.1"))));
     QCOMPARE(other.ListenErrorNumber(), int(QAbstractSocket::SocketAddressNotAvailableError));
 }
 

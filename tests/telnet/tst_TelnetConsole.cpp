@@ -715,7 +715,7 @@ private slots:
         QTest::addColumn<QString>("line");
         const QString notOurs = QStringLiteral("Telnet console off: \"%1\" is not an address of "
                                                "this machine.");
-        for (const char* address : {"192.0.2.1", "localhost", "127.0.0.1:23", "every"})
+        for (const char* address : {"203.0.113.1", "localhost", "127.0.0.1:23", "every"})
             QTest::newRow(address) << QString::fromLatin1(address) << QStringLiteral("utf-8")
                                    << notOurs.arg(QLatin1String(address));
         QTest::newRow("unknown charset")
