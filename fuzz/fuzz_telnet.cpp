@@ -2,7 +2,8 @@
 // put in at arbitrary places, terminal key sequences and clients coming and going: nothing is
 // queued to be said before the password was accepted, no line to be said holds a byte below 32,
 // what is held stays bounded however long the input, a key sequence leaves nothing of itself in
-// a line, and one that never ends is given up after its bound.
+// a line, one that never ends is given up after its bound, and what the client is owed before
+// its password is nothing but option negotiation.
 #include "telnet/TelnetLine.h"
 #include "telnet/TelnetSession.h"
 
@@ -90,10 +91,29 @@ struct Console {
         Continue();
     }
 
+    // What the session owes the client, taken after every Process as the console does.
+    void TakeReplies(bool before)
+    {
+        const QByteArray owed = session.TakeReplies();
+        // Each command read brings at most one answer (AYT: two bytes, a line of seven).
+        Require(owed.size() <= 4 * largestRead + 3, "answers past their bound");
+        if (!before)
+            return;
+        Require(owed.size() % 3 == 0, "text sent before the password");
+        for (qsizetype i = 0; i < owed.size(); i += 3) {
+            const quint8 verb = quint8(owed[i + 1]);
+            Require(quint8(owed[i]) == 0xFF && verb >= 0xFB && verb <= 0xFE,
+                    "something but negotiation sent before the password");
+        }
+    }
+
     void Continue()
     {
         for (;;) {
-            switch (session.Process(password)) {
+            const bool before = !accepted;
+            const Outcome outcome = session.Process(password);
+            TakeReplies(before);
+            switch (outcome) {
             case Outcome::Accepted:
                 Require(!accepted, "accepted twice");
                 Require(!password.isEmpty(), "an empty password admitted someone");
@@ -115,7 +135,7 @@ struct Console {
 
     void Arrive()
     {
-        session.Begin();
+        Require(session.Begin() == "\xff\xfb\x01", "a client not offered the echo first");
         accepted = false;
         Require(session.AwaitingPassword() && session.HeldBytes() == 0, "leftover on accept");
     }

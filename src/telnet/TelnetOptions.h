@@ -8,17 +8,11 @@
 
 namespace telnet {
 
+// The telnet commands the console reads or sends (the others, IP, AO, BRK among them, it reads
+// past).
 namespace cmd {
 constexpr quint8 SE = 240;
-constexpr quint8 NOP = 241;
-constexpr quint8 DM = 242;
-constexpr quint8 BRK = 243;
-constexpr quint8 IP = 244;
-constexpr quint8 AO = 245;
 constexpr quint8 AYT = 246;
-constexpr quint8 EC = 247;
-constexpr quint8 EL = 248;
-constexpr quint8 GA = 249;
 constexpr quint8 SB = 250;
 constexpr quint8 WILL = 251;
 constexpr quint8 WONT = 252;
@@ -48,10 +42,6 @@ public:
     QByteArray EndEcho();
     // The answer to IAC verb option (verb WILL, WONT, DO or DONT); empty when none is due.
     QByteArray Receive(quint8 verb, quint8 option);
-
-    // Whether the console does the option now (its side) or lets the client do it.
-    bool Enabled(quint8 option) const { return us_[option] == State::Yes; }
-    bool ClientEnabled(quint8 option) const { return him_[option] == State::Yes; }
 
 private:
     enum class State : quint8 { No, Yes, WantNo, WantYes };
