@@ -172,7 +172,7 @@ void frmMain::BuildMenus()
             &frmMain::mnuExit_Click);
 
     QMenu* configuration =
-        addMenu(bar->addMenu(QStringLiteral("&Configuration")), "mnuConfiguration");
+        addMenu(bar->addMenu(QStringLiteral("Con&figuration")), "mnuConfiguration");
     connect(addItem(configuration, "mnuSetup", "&Setup"), &QAction::triggered, this,
             &frmMain::mnuSetup_Click);
 
@@ -197,7 +197,7 @@ void frmMain::BuildMenus()
     addItem(mnuUsers, "mnuSquelch", "&Squelch");
     addItem(mnuUsers, "mnuUnsquelch", "&Unsquelch");
     addLine(mnuUsers, "mnuLine3");
-    QMenu* stats = addMenu(mnuUsers->addMenu(QStringLiteral("&Stats")), "mnuStats");
+    QMenu* stats = addMenu(mnuUsers->addMenu(QStringLiteral("S&tats")), "mnuStats");
     addItem(stats, "mnuSTAR", "&Starcraft");
     addItem(stats, "mnuSEXP", "Starcraft: &Broodwar");
     addItem(stats, "mnuJSTR", "Starcraft: &Japan");

@@ -332,7 +332,7 @@ void frmSetup::BuildPages()
          {optD2DV = AddProduct("optD2DV", "D&iablo II", product::Diablo2, true),
          oprtD2XP =
               AddProduct("oprtD2XP", "&Lord of Destruction", product::LordOfDestruction, true),
-         oprtSTAR = AddProduct("oprtSTAR", "&Starcraft", product::Starcraft, true),
+         oprtSTAR = AddProduct("oprtSTAR", "S&tarcraft", product::Starcraft, true),
          optSEXP = AddProduct("optSEXP", "&Broodwar", product::BroodWar, true),
          optW2BN = AddProduct("optW2BN", "W&arcraft II", product::Warcraft2, true),
          optWAR3 = AddProduct("optWAR3", "&Warcraft III", product::Warcraft3, true),

@@ -154,7 +154,7 @@ void MainWindowTest::menuBar_data()
                                        {"mnuLine7", "-"},
                                        {"mnuExit", "&Exit"}};
     QTest::newRow("Configuration") << "mnuConfiguration"
-                                   << "&Configuration" << QList<Item>{{"mnuSetup", "&Setup"}};
+                                   << "Con&figuration" << QList<Item>{{"mnuSetup", "&Setup"}};
     QTest::newRow("Games") << "mnuGames"
                            << "&Games"
                            << QList<Item>{{"mnuCreateGame", "&Create a Game"},
@@ -171,11 +171,11 @@ void MainWindowTest::menuBar_data()
                                           {"mnuSquelch", "&Squelch"},
                                           {"mnuUnsquelch", "&Unsquelch"},
                                           {"mnuLine3", "-"},
-                                          {"mnuStats", "&Stats"},
+                                          {"mnuStats", "S&tats"},
                                           {"mnuLine4", "-"},
                                           {"mnuFriendsList", "&Friends List"}};
     QTest::newRow("Stats") << "mnuStats"
-                           << "&Stats"
+                           << "S&tats"
                            << QList<Item>{{"mnuSTAR", "&Starcraft"},
                                           {"mnuSEXP", "Starcraft: &Broodwar"},
                                           {"mnuJSTR", "Starcraft: &Japan"},

@@ -140,7 +140,7 @@ void SetupDialogTest::layout()
 
     const QList<QPair<QRadioButton*, QString>> shown = {
         {dialog->optD2DV, "D&iablo II"},   {dialog->oprtD2XP, "&Lord of Destruction"},
-        {dialog->oprtSTAR, "&Starcraft"},  {dialog->optSEXP, "&Broodwar"},
+        {dialog->oprtSTAR, "S&tarcraft"},  {dialog->optSEXP, "&Broodwar"},
         {dialog->optW2BN, "W&arcraft II"}, {dialog->optWAR3, "&Warcraft III"}};
     for (const auto& [button, caption] : shown) {
         QCOMPARE(button->text(), caption);
