@@ -13,6 +13,8 @@ constexpr quint32 Blue = 0xED9A50;
 constexpr quint32 Cyan = 0xFFFF00;
 constexpr quint32 Magenta = 0xFF00FF;
 constexpr quint32 PureBlue = 0xFF0000;
+// Pure blue is hard to read on the log's black; lines meant in pure blue use this one.
+constexpr quint32 LightBlue = 0xFF8040;
 constexpr quint32 PureRed = 0x0000FF;
 constexpr quint32 White = 0xFFFFFF;
 

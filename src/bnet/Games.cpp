@@ -74,7 +74,7 @@ void HandleGameCreated(frmMain& main, const QByteArray& message)
                        colour::Red);
         return;
     }
-    main.WriteChat("Now sitting in game lobby.", colour::PureBlue);
+    main.WriteChat("Now sitting in game lobby.", colour::LightBlue);
     LeaveChatForGame(main);
 }
 

@@ -65,6 +65,8 @@ frmChannels::frmChannels(frmMain& main, QWidget* parent) : QDialog(parent), main
     Channels->setSelectionMode(QAbstractItemView::SingleSelection);
     Channels->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Channels->viewport()->installEventFilter(this);
+    // The arrow keys choose an entry as a click does.
+    connect(Channels, &QTreeWidget::itemSelectionChanged, this, &frmChannels::Channels_Click);
 }
 
 void frmChannels::SetChannels(const QList<QByteArray>& names)
@@ -105,6 +107,12 @@ void frmChannels::cmdJoin_Click()
 
 void frmChannels::Join()
 {
+    // The server would only ask which channel; the box says so at once instead.
+    if (txtChannel->text().trimmed().isEmpty()) {
+        txtChannel->setPlaceholderText(QString::fromLatin1(NoChannelNotice));
+        txtChannel->setFocus();
+        return;
+    }
     modBnet::SendChat(main_, "/join " + platform::FromScreen(txtChannel->text()));
     CloseAndDestroy();
 }
@@ -144,10 +152,14 @@ void frmChannels::closeEvent(QCloseEvent* event)
 
 void frmChannels::keyPressEvent(QKeyEvent* event)
 {
-    // Only Join and the close box close the dialog, as in the other dialogs. Join is no default
-    // button: Enter presses it only when it has the focus, which it handles itself, so the box
-    // or the list never joins a channel the operator did not pick.
-    if (dialogkeys::TakeEscape(event) || dialogkeys::TakeEnter(event))
+    // Enter in the box or the list joins what the box names, which the arrow keys keep in step
+    // with the list; a focused Join button has already taken its Enter.
+    if (dialogkeys::TakeEnter(event)) {
+        if (focusWidget() == txtChannel || focusWidget() == Channels)
+            Join();
+        return;
+    }
+    if (dialogkeys::TakeEscape(event))
         return;
     QDialog::keyPressEvent(event);
 }

@@ -16,6 +16,9 @@ class frmChannels : public QDialog {
 public:
     frmChannels(frmMain& main, QWidget* parent = nullptr);
 
+    // Shown in the empty box when Join is pressed with no channel named.
+    static constexpr const char* NoChannelNotice = "Choose a channel or type its name first.";
+
     // Empties the list, then adds the names in order.
     void SetChannels(const QList<QByteArray>& names);
 

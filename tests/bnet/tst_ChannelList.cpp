@@ -158,9 +158,10 @@ private slots:
     void joinSendsWhatTheBoxHolds_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QByteArray>("sent");
-        QTest::newRow("empty") << QString() << Join("");
+        QTest::addColumn<QByteArray>("sent"); // nothing: the dialog stays and says why
         QTest::newRow("any name") << QString::fromUtf8("Op Zarvo €") << Join("Op Zarvo \x80");
+        QTest::newRow("empty") << QString() << QByteArray();
+        QTest::newRow("blanks only") << QString("   ") << QByteArray();
     }
     void joinSendsWhatTheBoxHolds()
     {
@@ -171,42 +172,56 @@ private slots:
         c.ShowList();
         c.dialog()->txtChannel->setText(typed);
         QTest::mouseClick(c.dialog()->cmdJoin, Qt::LeftButton);
+        if (sent.isEmpty()) {
+            QVERIFY(c.peer.ExpectSilence(100));
+            QVERIFY(c.dialog() && c.dialog()->isVisible());
+            QCOMPARE(c.dialog()->txtChannel->placeholderText(),
+                     QString::fromLatin1(frmChannels::NoChannelNotice));
+            return;
+        }
         QCOMPARE(c.peer.TakeBnetFrame(), sent);
         QVERIFY(!c.dialog());
     }
 
-    // Join is no default button: Enter in the box or after moving through the list with the
-    // arrow keys joins nothing (the box may still name another channel).
-    void enterJoinsNothing_data()
+    // The arrow keys copy the entry into the box as a click does, and Enter in the list, the
+    // box or on Join joins what the box names.
+    void keyboardChoosesAndJoins_data()
     {
-        QTest::addColumn<bool>("inList");
-        QTest::newRow("in the list") << true;
-        QTest::newRow("in the box") << false;
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("arrows, then Enter in the list") << "list" << Join("Beta");
+        QTest::newRow("arrows, then keypad Enter in the list") << "keypad" << Join("Beta");
+        QTest::newRow("arrows, then a name typed and Enter") << "box" << Join("Gamma");
+        QTest::newRow("arrows, then Enter on Join") << "button" << Join("Beta");
     }
-    void enterJoinsNothing()
+    void keyboardChoosesAndJoins()
     {
-        QFETCH(bool, inList);
+        QFETCH(QString, where);
+        QFETCH(QByteArray, sent);
         Connected c;
         QVERIFY(c.Connect());
         c.Arrive(ChannelList("Alpha\0Beta\0\0"_qba));
         c.ShowList();
         frmChannels* dialog = c.dialog();
-        dialog->txtChannel->setText("Alpha");
-        QWidget* target = inList ? static_cast<QWidget*>(dialog->Channels) : dialog->txtChannel;
-        if (inList) {
-            dialog->Channels->setFocus();
-            QTest::keyClick(target, Qt::Key_Down);
-        }
-        QTest::keyClick(target, Qt::Key_Return);
-        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        dialog->Channels->setFocus();
+        QTest::keyClick(dialog->Channels, Qt::Key_Down);
+        QTest::keyClick(dialog->Channels, Qt::Key_Down);
+        QCOMPARE(dialog->txtChannel->text(), QString("Beta"));
         QVERIFY(c.peer.ExpectSilence(100));
-        QCOMPARE(c.dialog(), dialog);
-        QVERIFY(dialog->isVisible());
 
-        // A button that has the focus is still pressed by Enter.
-        dialog->cmdJoin->setFocus();
-        QTest::keyClick(dialog->cmdJoin, Qt::Key_Return);
-        QCOMPARE(c.peer.TakeBnetFrame(), Join("Alpha"));
+        if (where == "list") {
+            QTest::keyClick(dialog->Channels, Qt::Key_Return);
+        } else if (where == "keypad") {
+            QTest::keyClick(dialog->Channels, Qt::Key_Enter, Qt::KeypadModifier);
+        } else if (where == "box") {
+            dialog->txtChannel->setFocus();
+            dialog->txtChannel->setText("Gamma");
+            QTest::keyClick(dialog->txtChannel, Qt::Key_Return);
+        } else {
+            dialog->cmdJoin->setFocus();
+            QTest::keyClick(dialog->cmdJoin, Qt::Key_Return);
+        }
+        QCOMPARE(c.peer.TakeBnetFrame(), sent);
         QVERIFY(!c.dialog());
     }
 
@@ -214,6 +229,7 @@ private slots:
     {
         Connected c;
         c.ShowList();
+        c.dialog()->txtChannel->setText("Alpha");
         const int lines = c.app.LogLines().size();
         QTest::mouseClick(c.dialog()->cmdJoin, Qt::LeftButton);
         QVERIFY(!c.dialog());

@@ -158,7 +158,7 @@ QList<QByteArray> Texts(const QListWidget* list)
 }
 
 const QByteArray LeaveChat = Hex("ff100400");
-const LogLine LobbyLine{"Now sitting in game lobby.", {colour::PureBlue}};
+const LogLine LobbyLine{"Now sitting in game lobby.", {colour::LightBlue}};
 const LogLine LeavingLine{"Leaving chat while in game lobby.", {colour::PureRed}};
 
 } // namespace

@@ -420,7 +420,7 @@ private slots:
         rig.bnet.Send(BnetFrame(0x1C, Dword(0)));
         QCOMPARE(rig.bnet.TakeBnetFrame(), Hex("ff100400"));
         QTRY_VERIFY(rig.HasLine("Leaving chat while in game lobby."));
-        QCOMPARE(rig.ColourOf("Now sitting in game lobby."), colour::PureBlue);
+        QCOMPARE(rig.ColourOf("Now sitting in game lobby."), colour::LightBlue);
         QCOMPARE(rig.ColourOf("Leaving chat while in game lobby."), colour::PureRed);
 
         rig.bnet.Send(BnetFrame(0x34, Dword(0)));
