@@ -1,16 +1,14 @@
-// The keys the program's dialogs keep from QDialog's defaults, shared by their key handlers.
+// One rule for Escape and Enter in every dialog of the program.
 #pragma once
 
-class QKeyEvent;
+class QPushButton;
+class QWidget;
 
 namespace dialogkeys {
 
-// An unmodified Escape: taken, so it does not reject the dialog; only its own buttons and the
-// close box close it. True when the event was taken.
-bool TakeEscape(QKeyEvent* event);
-
-// Enter or Return that reached the dialog itself: taken, so no default button is pressed from a
-// box or a list; a button with the focus has already taken Enter. True when the event was taken.
-bool TakeEnter(QKeyEvent* event);
+// Escape closes the window as its close box does. Enter presses the button that has the focus,
+// or else `defaultButton` (drawn as the default) where the dialog has one; with none, Enter in
+// a box or a list presses nothing. Call it once the window's buttons exist.
+void Install(QWidget& window, QPushButton* defaultButton);
 
 } // namespace dialogkeys

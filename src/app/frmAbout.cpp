@@ -1,5 +1,6 @@
 // Builds the About window and draws the program's icon.
 #include "app/frmAbout.h"
+#include "app/DialogKeys.h"
 
 #include <QFrame>
 #include <QImage>
@@ -72,8 +73,8 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     auto* cmdOK = new QPushButton(QStringLiteral("&Ok"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setGeometry(Twips(3600, 2580, 1260, 375));
-    cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    dialogkeys::Install(*this, cmdOK);
 }
 
 QImage frmAbout::ProgramIconImage(int size)

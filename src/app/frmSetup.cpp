@@ -156,7 +156,6 @@ frmSetup::frmSetup(frmMain& main, QWidget* parent) : QDialog(parent), main_(main
     cmdSave = new QPushButton(QStringLiteral("&Save"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdSave->setGeometry(Twips(120, 1920, 1935, 375));
-    cmdSave->setDefault(true);
     connect(cmdSave, &QPushButton::clicked, this, &frmSetup::cmdSave_Click);
 
     cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
@@ -198,6 +197,7 @@ frmSetup::frmSetup(frmMain& main, QWidget* parent) : QDialog(parent), main_(main
     connect(txtTelnetGreet->document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int) { greetingChangeAt_ = position; });
     connect(txtTelnetGreet, &QPlainTextEdit::textChanged, this, &frmSetup::txtTelnetGreet_Change);
+    dialogkeys::Install(*this, cmdSave);
 }
 
 void frmSetup::GuardField(QLineEdit* field, bool secret)
@@ -448,14 +448,6 @@ void frmSetup::closeEvent(QCloseEvent* event)
 {
     event->accept();
     CloseAndDestroy();
-}
-
-void frmSetup::keyPressEvent(QKeyEvent* event)
-{
-    // Escape is not a Cancel here; only the button and the close box close the dialog.
-    if (dialogkeys::TakeEscape(event))
-        return;
-    QDialog::keyPressEvent(event);
 }
 
 bool frmSetup::eventFilter(QObject* watched, QEvent* event)

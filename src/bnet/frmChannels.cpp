@@ -67,6 +67,8 @@ frmChannels::frmChannels(frmMain& main, QWidget* parent) : QDialog(parent), main
     Channels->viewport()->installEventFilter(this);
     // The arrow keys choose an entry as a click does.
     connect(Channels, &QTreeWidget::itemSelectionChanged, this, &frmChannels::Channels_Click);
+    // Enter in the box or the list joins what the box names.
+    dialogkeys::Install(*this, cmdJoin);
 }
 
 void frmChannels::SetChannels(const QList<QByteArray>& names)
@@ -148,20 +150,6 @@ void frmChannels::closeEvent(QCloseEvent* event)
 {
     event->accept();
     CloseAndDestroy();
-}
-
-void frmChannels::keyPressEvent(QKeyEvent* event)
-{
-    // Enter in the box or the list joins what the box names, which the arrow keys keep in step
-    // with the list; a focused Join button has already taken its Enter.
-    if (dialogkeys::TakeEnter(event)) {
-        if (focusWidget() == txtChannel || focusWidget() == Channels)
-            Join();
-        return;
-    }
-    if (dialogkeys::TakeEscape(event))
-        return;
-    QDialog::keyPressEvent(event);
 }
 
 namespace modBnet {

@@ -1,5 +1,6 @@
 // The game-type chooser: Starcraft opens the game dialog, Warcraft III Ladder the invite dialog.
 #include "bnet/frmCreateGame.h"
+#include "app/DialogKeys.h"
 
 #include "app/frmMain.h"
 #include "bnet/frmSC.h"
@@ -41,6 +42,7 @@ frmCreateGame::frmCreateGame(frmMain& main) : QWidget(&main, Qt::Dialog), main_(
     connect(cmdWar3Ladder, &QPushButton::clicked, this, &frmCreateGame::cmdWar3Ladder_Click);
     connect(cmdStarcraft, &QPushButton::clicked, this, &frmCreateGame::cmdStarcraft_Click);
     connect(cmdOk, &QPushButton::clicked, this, &frmCreateGame::cmdOk_Click);
+    dialogkeys::Install(*this, nullptr);
 }
 
 void frmCreateGame::cmdWar3Ladder_Click()

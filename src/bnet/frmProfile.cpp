@@ -100,6 +100,7 @@ frmProfile::frmProfile(frmMain& main, QWidget* parent) : QDialog(parent), main_(
     connect(cmdCancel, &QPushButton::clicked, this, &frmProfile::cmdCancel_Click);
 
     SetCaption(InitialCaption);
+    dialogkeys::Install(*this, nullptr);
 }
 
 void frmProfile::Load()
@@ -195,16 +196,6 @@ void frmProfile::closeEvent(QCloseEvent* event)
 {
     event->accept();
     CloseAndDestroy();
-}
-
-void frmProfile::keyPressEvent(QKeyEvent* event)
-{
-    // Escape does not throw away a profile being typed; Cancel and the close box close. No
-    // button is the default: Enter in a read-only box presses nothing; a button that has the
-    // focus takes Enter itself.
-    if (dialogkeys::TakeEscape(event) || dialogkeys::TakeEnter(event))
-        return;
-    QDialog::keyPressEvent(event);
 }
 
 namespace modBnet {

@@ -1,5 +1,6 @@
 // The Starcraft game dialog: its controls, the speed names, the map picker and the two sends.
 #include "bnet/frmSC.h"
+#include "app/DialogKeys.h"
 
 #include "app/Colours.h"
 #include "app/DarkPalette.h"
@@ -131,6 +132,7 @@ frmSC::frmSC(frmMain& main) : QWidget(&main, Qt::Dialog), main_(main)
     txtGameName->setText(platform::ToScreen(account + "'s game"));
     txtGamePass->setText(platform::ToScreen(account));
     txtGameMap->setText(QStringLiteral("Challenger"));
+    dialogkeys::Install(*this, nullptr);
 }
 
 void frmSC::sldGameSpeed_Change()

@@ -1,5 +1,6 @@
 // The arranged-team invitation dialog: the inviting names, the host kept, and Accept.
 #include "bnet/frmW3Invited.h"
+#include "app/DialogKeys.h"
 
 #include "app/frmMain.h"
 #include "bnet/Games.h"
@@ -42,6 +43,7 @@ frmW3Invited::frmW3Invited(frmMain& main) : QWidget(&main, Qt::Dialog), main_(ma
     cmdDecline->setGeometry(155, 214, 135, 26);
 
     connect(cmdAccept, &QPushButton::clicked, this, &frmW3Invited::cmdAccept_Click);
+    dialogkeys::Install(*this, nullptr);
 }
 
 void frmW3Invited::AddInvitation(const modBnet::ArrangedInvitation& invitation)

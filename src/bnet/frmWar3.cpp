@@ -1,5 +1,6 @@
 // The arranged-team invite dialog: its list of invitable users and its three buttons.
 #include "bnet/frmWar3.h"
+#include "app/DialogKeys.h"
 
 #include "app/frmMain.h"
 #include "bnet/Games.h"
@@ -41,6 +42,7 @@ frmWar3::frmWar3(frmMain& main) : QWidget(&main, Qt::Dialog), main_(main)
 
     connect(cmdInvite, &QPushButton::clicked, this, &frmWar3::cmdInvite_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmWar3::cmdCancel_Click);
+    dialogkeys::Install(*this, nullptr);
 
     modBnet::RequestMatchmakingFile(main_);
 }

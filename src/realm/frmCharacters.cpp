@@ -1,5 +1,6 @@
 // The account's characters on the realm; Logon logs on to the selected one.
 #include "realm/frmCharacters.h"
+#include "app/DialogKeys.h"
 
 #include "app/frmMain.h"
 #include "platform/TextCodec.h"
@@ -36,8 +37,8 @@ frmCharacters::frmCharacters(frmMain& main, QWidget* parent) : QDialog(parent), 
     auto* cmdLogon = new QPushButton(QStringLiteral("&Logon"), this);
     cmdLogon->setObjectName(QStringLiteral("cmdLogon"));
     cmdLogon->setGeometry(8, 210, 224, 30);
-    cmdLogon->setDefault(true);
     connect(cmdLogon, &QPushButton::clicked, this, &frmCharacters::cmdLogon_Click);
+    dialogkeys::Install(*this, cmdLogon);
 }
 
 void frmCharacters::SetCharacters(const QList<QByteArray>& names)

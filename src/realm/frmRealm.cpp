@@ -1,5 +1,6 @@
 // The realm chooser: the realms Battle.net lists, and Connect to log on to the chosen one.
 #include "realm/frmRealm.h"
+#include "app/DialogKeys.h"
 
 #include "app/frmMain.h"
 #include "platform/TextCodec.h"
@@ -47,13 +48,13 @@ frmRealm::frmRealm(frmMain& main, QWidget* parent) : QDialog(parent), main_(main
     auto* cmdConnect = new QPushButton(QStringLiteral("&Connect"), this);
     cmdConnect->setObjectName(QStringLiteral("cmdConnect"));
     cmdConnect->setGeometry(8, 210, 118, 30);
-    cmdConnect->setDefault(true);
     connect(cmdConnect, &QPushButton::clicked, this, &frmRealm::cmdConnect_Click);
 
     auto* cmdCancel = new QPushButton(QStringLiteral("C&ancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(134, 210, 118, 30);
     connect(cmdCancel, &QPushButton::clicked, this, &frmRealm::cmdCancel_Click);
+    dialogkeys::Install(*this, cmdConnect);
 }
 
 void frmRealm::Load(const QList<QByteArray>& realms)

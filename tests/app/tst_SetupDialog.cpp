@@ -544,29 +544,29 @@ void SetupDialogTest::passwordThatDidNotOpenCanBeShortened()
 
 void SetupDialogTest::closingWithoutSaving_data()
 {
-    QTest::addColumn<bool>("byCancel");
-    QTest::newRow("Cancel") << true;
-    QTest::newRow("close box") << false;
+    QTest::addColumn<QString>("by");
+    QTest::newRow("Cancel") << "Cancel";
+    QTest::newRow("close box") << "close box";
+    QTest::newRow("Escape") << "Escape";
 }
 
 void SetupDialogTest::closingWithoutSaving()
 {
-    QFETCH(bool, byCancel);
+    QFETCH(QString, by);
     AppFixture app("[Main]\r\nUsername=kept\r\n");
     const QByteArray before = app.Ini();
     frmSetup* dialog = OpenSetup(app);
     QVERIFY(dialog);
     dialog->txtUsername->setFocus();
     QTest::keyClicks(dialog->txtUsername, QStringLiteral("-changed"));
-    // Escape is no Cancel: the dialog stays.
-    QTest::keyClick(dialog->txtUsername, Qt::Key_Escape);
-    QVERIFY(app.main->HasSetup() && dialog->isVisible());
 
     QPointer<frmSetup> gone = dialog;
-    if (byCancel)
+    if (by == "Cancel")
         QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
-    else
+    else if (by == "close box")
         dialog->close();
+    else
+        QTest::keyClick(dialog->txtUsername, Qt::Key_Escape);
 
     QVERIFY(!app.main->HasSetup());
     QCOMPARE(app.Ini(), before);
