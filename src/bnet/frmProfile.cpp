@@ -112,6 +112,8 @@ void frmProfile::RequestProfile()
 {
     for (QPlainTextEdit* box : {txtSex, txtLocation, txtDescription})
         box->clear();
+    answered_ = false;
+    Form_Activate();
     requestNumber_ = main_.Now();
     main_.Packet.InsertNonNTString(
         modBnet::BuildProfileRequest(main_.ProfileUserName, requestNumber_));
@@ -123,6 +125,8 @@ void frmProfile::ShowValues(const modBnet::ProfileValues& values)
     SetBox(txtSex, values.Sex);
     SetBox(txtLocation, values.Location);
     SetBox(txtDescription, values.Description);
+    answered_ = true;
+    Form_Activate();
 }
 
 void frmProfile::SetCaption(const QByteArray& caption)
@@ -136,7 +140,7 @@ void frmProfile::SetCaption(const QByteArray& caption)
 
 void frmProfile::Form_Activate()
 {
-    const bool own = caption_ == main_.WorkingSettings.Username;
+    const bool own = answered_ && caption_ == main_.WorkingSettings.Username;
     cmdSet->setEnabled(own);
     for (QPlainTextEdit* box : {txtSex, txtLocation, txtDescription})
         box->setReadOnly(!own);

@@ -30,7 +30,7 @@ public:
     void SetCaption(const QByteArray& caption);
 
     // The own profile (caption equal to the account name, case included) is editable and can
-    // be set; any other is read-only.
+    // be set once the answer to the newest request has filled it; any other is read-only.
     void Form_Activate();
     void cmdAge_Click();
     void cmdSet_Click();
@@ -57,6 +57,9 @@ private:
     frmMain& main_;
     QByteArray caption_;
     quint32 requestNumber_ = 0;
+    // The newest request has been answered; until then even the own profile stays read-only,
+    // so a late answer cannot overwrite what the operator typed.
+    bool answered_ = false;
     bool closing_ = false;
 };
 

@@ -116,13 +116,24 @@ private slots:
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->windowTitle(), QString("Zed"));
+        // Nothing to edit until the answer has come: a late one would overwrite what was typed.
+        QVERIFY(!dialog->cmdSet->isEnabled());
+        QVERIFY(dialog->txtSex->isReadOnly());
+        QVERIFY(dialog->txtDescription->isReadOnly());
+        // A second request while the first waits: only the answer to the newest one opens it.
+        c.app.tick = 300;
+        c.ChooseProfile();
+        QCOMPARE(c.peer.TakeBnetFrame(), ReadRequest("Zed", 300));
+        c.Arrive(Reply(258, {"old", "", "", ""}));
+        QVERIFY(dialog->txtDescription->isReadOnly());
+        QCOMPARE(Box(dialog, "txtSex"), QString());
+
+        c.Arrive(Reply(300, {"male", "33", "Lisbon\r\nwww.example.org",
+                             "caf\xE9\xA0"
+                             "au lait"}));
         QVERIFY(dialog->cmdSet->isEnabled());
         QVERIFY(!dialog->txtSex->isReadOnly());
         QVERIFY(!dialog->txtDescription->isReadOnly());
-
-        c.Arrive(Reply(258, {"male", "33", "Lisbon\r\nwww.example.org",
-                             "caf\xE9\xA0"
-                             "au lait"}));
         QCOMPARE(Box(dialog, "txtSex"), QString("male"));
         QCOMPARE(Box(dialog, "txtLocation"), QString("Lisbon\nwww.example.org"));
         QCOMPARE(Box(dialog, "txtDescription"), QString::fromUtf8("café\u00A0au lait"));
@@ -200,6 +211,7 @@ private slots:
         c.List({"Zed"}, 0);
         c.ChooseProfile();
         c.peer.TakeBnetFrame();
+        c.Arrive(Reply(c.app.tick, {"", "", "", ""}));
         const QPointer<frmProfile> dialog = c.dialog();
         dialog->txtSex->setPlainText("m");
         dialog->txtLocation->setPlainText("Lisbon\nPortugal");
@@ -332,6 +344,7 @@ private slots:
         c.main().Users->setCurrentIndex(c.main().Users->model()->index(1, 0));
         c.ChooseProfile();
         c.peer.TakeBnetFrame();
+        c.Arrive(Reply(c.app.tick, {"", "", "", ""}));
         dialog->txtDescription->setFocus();
         QTest::keyClicks(dialog->txtDescription, "a");
         QTest::keyClick(dialog->txtDescription, Qt::Key_Return);
