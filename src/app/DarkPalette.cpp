@@ -1,19 +1,80 @@
 // The dark palette of the program's text boxes and lists.
 #include "app/DarkPalette.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QPalette>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QWidget>
 
 namespace ui {
 
+namespace {
+
+// The application's style with a dark groove and a light thumb: styles draw both from the
+// button colour, which on black gives a thumb that hardly stands out from its groove.
+class DarkScrollBarStyle : public QProxyStyle {
+public:
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override
+    {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || !bar) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        QStyleOptionSlider rest = *bar;
+        rest.subControls &= ~SC_ScrollBarSlider;
+        rest.palette.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
+        QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+        if (!(bar->subControls & SC_ScrollBarSlider))
+            return;
+        QStyleOptionSlider thumb = *bar;
+        thumb.subControls = SC_ScrollBarSlider;
+        thumb.palette.setColor(QPalette::Button, QColor(0xA8, 0xA8, 0xA8));
+        QProxyStyle::drawComplexControl(control, &thumb, painter, widget);
+    }
+};
+
+// Scroll bars whose thumb stands out from its groove on a dark view.
+void SetDarkScrollBars(QAbstractScrollArea* area)
+{
+    // One style for every dark view; it lives as long as the application.
+    static DarkScrollBarStyle* const style = [] {
+        auto* made = new DarkScrollBarStyle;
+        made->setParent(qApp);
+        return made;
+    }();
+    for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+        bar->setStyle(style);
+}
+
+} // namespace
+
 void SetDarkPalette(QWidget* widget)
 {
     QPalette palette = widget->palette();
-    for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button})
+    for (auto role : {QPalette::Base, QPalette::Window})
         palette.setColor(role, Qt::black);
     for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
         palette.setColor(role, Qt::white);
+    // What the style draws over the black: scroll-bar thumbs and button faces with their
+    // shades, focus frames and selections, and disabled text, each clearly lighter than it.
+    palette.setColor(QPalette::Button, QColor(0x5A, 0x5A, 0x5A));
+    palette.setColor(QPalette::Light, QColor(0xB0, 0xB0, 0xB0));
+    palette.setColor(QPalette::Midlight, QColor(0x8A, 0x8A, 0x8A));
+    palette.setColor(QPalette::Mid, QColor(0x70, 0x70, 0x70));
+    palette.setColor(QPalette::Dark, QColor(0x60, 0x60, 0x60));
+    palette.setColor(QPalette::Shadow, QColor(0x80, 0x80, 0x80));
+    palette.setColor(QPalette::Highlight, QColor(0x3D, 0x8E, 0xE6));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(0x9A, 0x9A, 0x9A));
     widget->setPalette(palette);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
+        SetDarkScrollBars(area);
 }
 
 } // namespace ui
