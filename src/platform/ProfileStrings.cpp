@@ -241,12 +241,41 @@ QByteArray Replaced(const QByteArray& data, const QByteArray& section, const QBy
 QByteArray ReadProfileString(const QString& path, const QByteArray& section, const QByteArray& key,
                              const QByteArray& def)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return def;
-    const QByteArray data = file.readAll();
+    return ProfileFile(path).Read(section, key, def);
+}
 
-    LineReader reader(data);
+bool WriteProfileString(const QString& path, const QByteArray& section, const QByteArray& key,
+                        const QByteArray& value, QString* error)
+{
+    ProfileFile file(path);
+    return file.Write(section, key, value, error) && file.Save(error);
+}
+
+ProfileFile::ProfileFile(const QString& path) : path_(path)
+{
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        readError_ = QStringLiteral("the path is a folder");
+        return;
+    }
+    if (!info.exists())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        readError_ = file.errorString();
+        return;
+    }
+    data_ = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        readError_ = file.errorString();
+        data_.clear();
+    }
+}
+
+QByteArray ProfileFile::Read(const QByteArray& section, const QByteArray& key,
+                             const QByteArray& def) const
+{
+    LineReader reader(data_);
     Line line;
     bool inTarget = false;
     while (reader.Next(line)) {
@@ -258,41 +287,41 @@ QByteArray ReadProfileString(const QString& path, const QByteArray& section, con
     return def;
 }
 
-bool WriteProfileString(const QString& path, const QByteArray& section, const QByteArray& key,
-                        const QByteArray& value, QString* error)
+bool ProfileFile::Write(const QByteArray& section, const QByteArray& key, const QByteArray& value,
+                        QString* error)
 {
     // A name cannot be escaped: it is refused before it could break the file.
     if (HasLineBreak(section) || HasLineBreak(key))
-        return Fail(error, path, QStringLiteral("a section or key name holds a line break"));
-    QByteArray data;
-    const QFileInfo info(path);
-    if (info.isDir())
-        return Fail(error, path, QStringLiteral("the path is a folder"));
-    if (info.exists()) {
-        // A file that cannot be read whole is never replaced: its other lines would be lost.
-        QFile old(path);
-        if (!old.open(QIODevice::ReadOnly))
-            return Fail(error, path, old.errorString());
-        data = old.readAll();
-        if (old.error() != QFileDevice::NoError)
-            return Fail(error, path, old.errorString());
-    }
-
+        return Fail(error, path_, QStringLiteral("a section or key name holds a line break"));
     const QByteArray out =
-        Replaced(data, section, key, NeedsEscaping(value) ? Escaped(value) : value);
+        Replaced(data_, section, key, NeedsEscaping(value) ? Escaped(value) : value);
+    if (out != data_) {
+        data_ = out;
+        changed_ = true;
+    }
+    return true;
+}
 
-    QSaveFile file(path);
+bool ProfileFile::Save(QString* error)
+{
+    if (!readError_.isEmpty())
+        return Fail(error, path_, readError_);
+    // A file that is not there yet is made even when nothing in it changed.
+    if (!changed_ && QFileInfo::exists(path_))
+        return true;
+    QSaveFile file(path_);
     // Unbuffered, so a short write (a full disk, a size limit) shows in write() itself: a
     // buffered save file can report success at commit with the tail missing.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Fail(error, path, file.errorString());
-    if (file.write(out) != out.size()) {
+        return Fail(error, path_, file.errorString());
+    if (file.write(data_) != data_.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return Fail(error, path, reason);
+        return Fail(error, path_, reason);
     }
     if (!file.commit())
-        return Fail(error, path, file.errorString());
+        return Fail(error, path_, file.errorString());
+    changed_ = false;
     return true;
 }
 

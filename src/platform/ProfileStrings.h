@@ -22,4 +22,25 @@ QByteArray ReadProfileString(const QString& path, const QByteArray& section, con
 bool WriteProfileString(const QString& path, const QByteArray& section, const QByteArray& key,
                         const QByteArray& value, QString* error = nullptr);
 
+// A whole profile file held in memory, for reading or writing many values at once: it is read
+// once when made and written once by Save, with the same rules as the two functions above.
+class ProfileFile {
+public:
+    explicit ProfileFile(const QString& path);
+
+    QByteArray Read(const QByteArray& section, const QByteArray& key, const QByteArray& def) const;
+    // Changes the value in memory; false (with *error) for a name holding a line break.
+    bool Write(const QByteArray& section, const QByteArray& key, const QByteArray& value,
+               QString* error = nullptr);
+    // Replaces the file atomically with what it holds now, unless nothing changed. A file that
+    // could not be read whole is never replaced, as its other lines would be lost.
+    bool Save(QString* error = nullptr);
+
+private:
+    QString path_;
+    QByteArray data_;
+    QString readError_; // why the file could not be read; empty when it could (or is missing)
+    bool changed_ = false;
+};
+
 } // namespace platform

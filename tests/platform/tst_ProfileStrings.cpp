@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <optional>
+#include <sys/stat.h>
 
 using platform::ReadProfileString;
 using platform::WriteProfileString;
@@ -55,6 +56,7 @@ private slots:
     void namesWithLineBreaksAreRefused();
     void failedWriteLeavesOldFile_data();
     void failedWriteLeavesOldFile();
+    void wholeFileIsWrittenOnceAsValueByValueWould();
 
 private:
     QString Path(const QString& name = QStringLiteral("Config.ini")) const
@@ -339,6 +341,47 @@ void ProfileStringsTest::failedWriteLeavesOldFile()
     QVERIFY2(error.contains(target), qPrintable(error));
     QCOMPARE(ReadAll(kept), old);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+}
+
+void ProfileStringsTest::wholeFileIsWrittenOnceAsValueByValueWould()
+{
+    // Comments, another program's section, odd spacing and a line end that is LF only.
+    const QByteArray old = "; kept as it is\n[Other]\nthing = 1\n\n[main]\n  USERNAME = bob\n"
+                           "odd line\n[Telnet]\nPort=23\n";
+    const QList<QList<QByteArray>> writes = {{"Main", "Username", "alice"},
+                                             {"Main", "Password", "p"},
+                                             {"Telnet", "Greeting", "two\r\nlines"},
+                                             {"New", "Key", "v"},
+                                             {"Telnet", "Port", "23"}};
+    const QString oneByOne = Path(QStringLiteral("one-by-one.ini"));
+    WriteAll(oneByOne, old);
+    for (const QList<QByteArray>& w : writes)
+        QVERIFY(WriteProfileString(oneByOne, w[0], w[1], w[2]));
+
+    WriteAll(Path(), old);
+    platform::ProfileFile file(Path());
+    for (const QList<QByteArray>& w : writes)
+        QVERIFY(file.Write(w[0], w[1], w[2]));
+    // Nothing reaches the disk before Save; reads see the changes at once.
+    QCOMPARE(ReadAll(Path()), old);
+    QCOMPARE(file.Read("TELNET", "greeting", Default), QByteArray("two\r\nlines"));
+    QVERIFY(file.Save());
+    QCOMPARE(ReadAll(Path()), ReadAll(oneByOne));
+
+    // A save with nothing changed leaves the file alone: a replaced file has a new inode.
+    const auto inode = [this] {
+        struct stat status {};
+        return ::stat(QFile::encodeName(Path()).constData(), &status) == 0 ? status.st_ino
+                                                                           : ino_t(0);
+    };
+    const ino_t before = inode();
+    platform::ProfileFile again(Path());
+    QVERIFY(again.Write("Main", "Username", "alice"));
+    QVERIFY(again.Save());
+    QCOMPARE(inode(), before);
+    QVERIFY(again.Write("Main", "Username", "carol"));
+    QVERIFY(again.Save());
+    QVERIFY(inode() != before);
 }
 
 ZARVO_TEST(ProfileStringsTest)
