@@ -80,6 +80,8 @@ void frmMain::DestroyGameDialogs()
 
 void frmMain::ShowDialog(QWidget& dialog)
 {
+    if (!ShowsWindows())
+        return;
     // A window that comes up stands over the middle of the main window, as a dialog box does.
     if (!dialog.isVisible())
         dialog.move(frameGeometry().center() - dialog.rect().center());

@@ -75,6 +75,8 @@ void frmMain::ShowRealmChooser(const QList<QByteArray>& realms)
         });
     }
     realm_->Load(realms);
+    if (!ShowsWindows())
+        return;
     realm_->show();
     realm_->raise();
     realm_->activateWindow();

@@ -291,6 +291,13 @@ void frmSetup::BuildPages()
     login->addWidget(txtPassword = NewField(fraLogin, "txtPassword", 0, true));
     login->addWidget(label(fraLogin, "Server"));
     login->addWidget(txtServer = NewField(fraLogin, "txtServer"));
+    chkReconnect =
+        new QCheckBox(QStringLiteral("&Reconnect when the connection is lost"), fraLogin);
+    chkReconnect->setObjectName(QStringLiteral("chkReconnect"));
+    login->addWidget(chkReconnect);
+    chkConnectOnStartup = new QCheckBox(QStringLiteral("Connect when &Zarvo starts"), fraLogin);
+    chkConnectOnStartup->setObjectName(QStringLiteral("chkConnectOnStartup"));
+    login->addWidget(chkConnectOnStartup);
     login->addStretch();
 
     fraChanKeys = newPage("fraChanKeys", "CD-Keys, Channel");

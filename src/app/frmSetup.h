@@ -53,6 +53,8 @@ public:
     QLineEdit* txtUsername = nullptr;
     QLineEdit* txtPassword = nullptr;
     QLineEdit* txtServer = nullptr;
+    QCheckBox* chkReconnect = nullptr;
+    QCheckBox* chkConnectOnStartup = nullptr;
     QLineEdit* txtHome = nullptr;
     QLineEdit* txtCDKey = nullptr;
     QLineEdit* txtLod = nullptr;

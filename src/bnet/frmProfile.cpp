@@ -236,7 +236,8 @@ void HandleProfileReply(frmMain& main, const QByteArray& message)
         return;
     frmProfile& dialog = main.Profile();
     dialog.ShowValues(reply.Values);
-    dialog.show();
+    if (main.ShowsWindows())
+        dialog.show();
     main.WriteChat("Requested " + dialog.Caption() + "'s profile.", colour::Magenta);
 }
 

@@ -29,7 +29,7 @@ void ShowCharacters(frmMain& main, const QList<QByteArray>& names)
     const bool first = !main.HasCharacters();
     frmCharacters& dialog = main.Characters();
     dialog.SetCharacters(names);
-    if (first)
+    if (first && main.ShowsWindows())
         dialog.show();
 }
 
