@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -101,8 +102,9 @@ void frmMain::WireEvents()
     LogonTimer.setSingleShot(true);
     LogonTimer.setInterval(options_.logonTimeoutMs > 0 ? options_.logonTimeoutMs : LogonTimeoutMs);
     connect(&LogonTimer, &QTimer::timeout, this, [this] {
-        WriteChat("No answer for " + QByteArray::number(LogonTimer.interval() / 1000) +
-                      " seconds during the logon.",
+        const int seconds = std::max(1, (LogonTimer.interval() + 999) / 1000);
+        WriteChat("No answer during the logon for " + QByteArray::number(seconds) +
+                      (seconds == 1 ? " second." : " seconds."),
                   colour::Red);
         ConnectionLost(Reconnect::End::LogonTimedOut);
     });
