@@ -1,10 +1,15 @@
 // The reconnect decisions, the backoff under an injected clock and random source, the channel
 // to go back to, and headless mode's console output.
+#include "AppFixture.h"
 #include "TestRegistry.h"
 
 #include "app/Colours.h"
 #include "app/ConsoleOutput.h"
 #include "app/Reconnect.h"
+#include "bnet/frmW3Invited.h"
+#include "realm/frmRealm.h"
+
+#include <QCheckBox>
 
 #include <QSocketNotifier>
 #include <QTest>
@@ -223,6 +228,66 @@ private slots:
     }
 };
 
+class UnattendedSettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void switchesLoadAndSave_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("reconnect");
+        QTest::addColumn<bool>("connectOnStartup");
+        QTest::newRow("missing: off") << QByteArray("[Main]\r\nUsername=Zed\r\n") << false << false;
+        QTest::newRow("both on") << QByteArray("[Main]\r\nReconnect=1\r\nConnect On Startup=1\r\n")
+                                 << true << true;
+        QTest::newRow("one on") << QByteArray("[Main]\r\nReconnect= 1\r\nConnect On Startup=0\r\n")
+                                << true << false;
+        QTest::newRow("not a number: off")
+            << QByteArray("[Main]\r\nReconnect=yes\r\nConnect On Startup=\r\n") << false << false;
+    }
+    void switchesLoadAndSave()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(bool, reconnect);
+        QFETCH(bool, connectOnStartup);
+        apptest::AppFixture app(ini);
+        frmSetup& setup = app.main->Setup();
+        QCOMPARE(setup.chkReconnect->isChecked(), reconnect);
+        QCOMPARE(setup.chkConnectOnStartup->isChecked(), connectOnStartup);
+        QCOMPARE(app.main->WorkingSettings.Reconnect, reconnect);
+        QCOMPARE(app.main->WorkingSettings.ConnectOnStartup, connectOnStartup);
+        // Start-up writes them as the file will read them back.
+        QCOMPARE(app.Stored("Main", "Reconnect"), QByteArray(reconnect ? "1" : "0"));
+        QCOMPARE(app.Stored("Main", "Connect On Startup"),
+                 QByteArray(connectOnStartup ? "1" : "0"));
+
+        // Ticking and saving takes effect for the next connect.
+        setup.chkReconnect->setChecked(!reconnect);
+        setup.cmdSave_Click();
+        QCOMPARE(app.Stored("Main", "Reconnect"), QByteArray(!reconnect ? "1" : "0"));
+        QCOMPARE(app.main->WorkingSettings.Reconnect, !reconnect);
+    }
+
+    void headlessKeepsServerWindowsClosed_data()
+    {
+        QTest::addColumn<bool>("headless");
+        QTest::newRow("desktop") << false;
+        QTest::newRow("headless") << true;
+    }
+    void headlessKeepsServerWindowsClosed()
+    {
+        QFETCH(bool, headless);
+        apptest::AppFixture app({}, false);
+        app.headless = headless;
+        app.Start();
+        app.main->ShowRealmChooser({"Zarvo East"});
+        QVERIFY(app.main->RealmChooser());
+        QCOMPARE(app.main->RealmChooser()->isVisible(), !headless);
+        app.main->ShowDialog(app.main->InvitedDialog());
+        QCOMPARE(app.main->InvitedDialog().isVisible(), !headless);
+    }
+};
+
 ZARVO_TEST(ReconnectTest)
+ZARVO_TEST(UnattendedSettingsTest)
 ZARVO_TEST(ConsoleOutputTest)
 #include "tst_Reconnect.moc"
