@@ -107,6 +107,11 @@ int main(int argc, char** argv)
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // A stop asked for while the application starts up waits in the pipe until the event loop
+    // runs, rather than killing the program half-way.
+    if (!infoOnly && Mentions(argc, argv, "--headless") && !InstallStopSignals())
+        return Fail(QStringLiteral("cannot set up the signal handlers"));
+
     std::unique_ptr<QCoreApplication> app;
     if (infoOnly)
         app = std::make_unique<QCoreApplication>(argc, argv);
@@ -174,8 +179,6 @@ int main(int argc, char** argv)
     if (parser.isSet(headless)) {
         const bool colour = colourWhen == QLatin1String("always") ||
                             (colourWhen == QLatin1String("auto") && isatty(STDOUT_FILENO));
-        if (!InstallStopSignals())
-            return Fail(QStringLiteral("cannot set up the signal handlers"));
         ConsoleWriter out(STDOUT_FILENO);
         ConsoleDialogs dialogs;
         options.headless = true;
