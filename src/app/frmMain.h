@@ -186,6 +186,8 @@ public:
     void LogonActivity();
     // The bot entered chat; gives the channel to go back to after a reconnect, or empty.
     QByteArray LogonFinished();
+    // The bot is in a channel: the logon's silence bound ends here.
+    void ChannelJoined();
     bool ReconnectPending() const { return ReconnectTimer.isActive(); }
     // Reconnect is watching this connection (set by a connect with Reconnect on).
     bool ReconnectWatching() const { return watching_; }
@@ -311,6 +313,7 @@ private:
     std::unique_ptr<Reconnect::Backoff> backoff_;
     bool watching_ = false;
     bool logonFinished_ = false;
+    bool inChannel_ = false;
     bool reconnecting_ = false; // the connection under way was made by a reconnect
     QByteArray rejoinChannel_;  // where the bot was when it lost the connection
 };

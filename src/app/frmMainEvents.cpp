@@ -132,6 +132,7 @@ void frmMain::StartConnect(bool reconnecting)
 {
     reconnecting_ = reconnecting;
     logonFinished_ = false;
+    inChannel_ = false;
     // The setting as it stands now: a change in Setup takes effect at the next connect.
     watching_ = WorkingSettings.Reconnect;
     if (watching_)
@@ -155,7 +156,7 @@ void frmMain::ConnectionLost(Reconnect::End end)
         return;
     watching_ = false;
     LogonTimer.stop();
-    if (logonFinished_)
+    if (inChannel_)
         rejoinChannel_ = CurrentChannel;
     const Reconnect::Decision decision = Reconnect::Decide(end);
     if (!decision.reconnect) {
@@ -191,14 +192,19 @@ void frmMain::ZEPHLost()
 
 void frmMain::LogonActivity()
 {
-    if (watching_ && !logonFinished_)
+    if (watching_ && !inChannel_)
         LogonTimer.start();
+}
+
+void frmMain::ChannelJoined()
+{
+    inChannel_ = true;
+    LogonTimer.stop();
 }
 
 QByteArray frmMain::LogonFinished()
 {
     logonFinished_ = true;
-    LogonTimer.stop();
     if (!watching_)
         return {};
     backoff_->LoggedOn();

@@ -22,6 +22,8 @@
 
 using namespace testserver;
 
+Q_DECLARE_METATYPE(testserver::Fault)
+
 namespace {
 
 QStringList Lines(frmMain& main)
@@ -264,6 +266,83 @@ private slots:
         QVERIFY(zeph.WaitForClientClosed());
         QCOMPARE(CountStarting(Lines(main), "Reconnecting in "), 1);
         QVERIFY(main.ReconnectPending());
+    }
+
+    // Each step of each logon family fails once in each way; with Reconnect on the bot always
+    // ends up in its channel once the server behaves again.
+    void recoversFromAFaultAtEveryStep_data()
+    {
+        QTest::addColumn<QByteArray>("product");
+        QTest::addColumn<bool>("onZeph");
+        QTest::addColumn<quint8>("id");
+        QTest::addColumn<Fault>("fault");
+        struct Step {
+            const char* product;
+            bool onZeph;
+            quint8 id;
+        };
+        // What the client sends, in logon order; the server fails instead of answering.
+        const Step steps[] = {
+            {"RATS", true, zeph::Challenge},        {"RATS", true, zeph::AuthResult},
+            {"RATS", true, zeph::VersionByte},      {"RATS", false, bnet::ClientAnnounce},
+            {"RATS", true, zeph::VersionCheck},     {"RATS", true, zeph::CDKeyHash},
+            {"RATS", false, bnet::AuthCheck},       {"RATS", true, zeph::DataHash},
+            {"RATS", false, bnet::PasswordLogon},   {"RATS", false, bnet::EnterChat},
+            {"RATS", false, bnet::JoinChannel},     {"RATS", false, bnet::ChatLine},
+            {"PX2D", true, zeph::TwoKeyHash},       {"3RAW", true, zeph::War3Setting},
+            {"3RAW", true, zeph::AccountLogonData}, {"3RAW", false, bnet::W3AccountLogon},
+            {"3RAW", true, zeph::LogonProofData},   {"3RAW", false, bnet::W3LogonProof},
+        };
+        const struct {
+            const char* name;
+            Fault fault;
+        } faults[] = {{"close", Fault::Close},
+                      {"reset", Fault::Reset},
+                      {"garbled", Fault::Garble},
+                      {"silent", Fault::Silence}};
+        for (const Step& step : steps) {
+            for (const auto& fault : faults) {
+                QTest::addRow("%s %s 0x%02X %s", step.product, step.onZeph ? "zeph" : "bnet",
+                              step.id, fault.name)
+                    << QByteArray(step.product) << step.onZeph << step.id << fault.fault;
+            }
+        }
+    }
+    void recoversFromAFaultAtEveryStep()
+    {
+        QFETCH(QByteArray, product);
+        QFETCH(bool, onZeph);
+        QFETCH(quint8, id);
+        QFETCH(Fault, fault);
+        const QString address = QStringLiteral("127.0.4.20");
+        DemoOptions demo;
+        demo.quick = true;
+        demo.simulatedUsersAct = false;
+        demo.fault = fault;
+        demo.faultOnZeph = onZeph;
+        demo.faultId = id;
+        DemoServer server(demo);
+        QVERIFY2(server.Listen(QHostAddress(address)), qPrintable(server.ErrorString()));
+        QTemporaryDir dir;
+        QByteArray config =
+            clientrig::DemoConfig(address, product, "CDKey=1234\r\nLoD Key=5678\r\n");
+        config.replace("[Main]\r\n", "[Main]\r\nReconnect=1\r\n");
+        QVERIFY(clientrig::WriteConfig(dir, config));
+        platform::RecordingDialogs dialogs;
+        frmMainOptions options = clientrig::Options(dir, dialogs, false);
+        options.reconnectFirstDelayMs = 20;
+        options.logonTimeoutMs = 500;
+        frmMain main(options);
+        main.mnuConnect_Click();
+        // In the channel with nothing left pending: no wait, no logon bound, still watched.
+        QTRY_VERIFY_WITH_TIMEOUT(main.txtChannelName->text().startsWith("Zarvo Demo") &&
+                                     !main.ReconnectPending() && !main.LogonTimer.isActive() &&
+                                     main.ReconnectWatching(),
+                                 15000);
+        // The fault was met: the logon did not simply run past it.
+        if (fault != Fault::Silence && fault != Fault::Garble)
+            QVERIFY(CountStarting(Lines(main), "Reconnecting in ") >= 1);
+        QVERIFY(dialogs.boxes.isEmpty());
     }
 
 private:
