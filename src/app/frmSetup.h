@@ -43,12 +43,13 @@ public:
     QLabel* lblRefused = nullptr;
     QLineEdit* clients = nullptr; // never visible: the reversed product code
 
-    // The five stacked pages.
+    // The stacked pages.
     QGroupBox* fraLogin = nullptr;
     QGroupBox* fraChanKeys = nullptr;
     QGroupBox* fraIdle = nullptr;
     QGroupBox* fraClient = nullptr;
     QGroupBox* fraTelnet = nullptr;
+    QGroupBox* fraUnattended = nullptr;
 
     QLineEdit* txtUsername = nullptr;
     QLineEdit* txtPassword = nullptr;

@@ -10,6 +10,10 @@
 #include "realm/frmRealm.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 
 #include <QSocketNotifier>
 #include <QTest>
@@ -265,6 +269,40 @@ private slots:
         setup.cmdSave_Click();
         QCOMPARE(app.Stored("Main", "Reconnect"), QByteArray(!reconnect ? "1" : "0"));
         QCOMPARE(app.main->WorkingSettings.Reconnect, !reconnect);
+    }
+
+    // The page "Unattended" holds both switches whole, their long captions wrapped; a click on
+    // a caption works its box.
+    void switchesHaveTheirOwnPage()
+    {
+        apptest::AppFixture app;
+        frmSetup& setup = app.main->Setup();
+        setup.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&setup));
+        const QList<QListWidgetItem*> entry =
+            setup.lstFrames->findItems("Unattended", Qt::MatchExactly);
+        QCOMPARE(entry.size(), 1);
+        entry.first()->setSelected(true);
+        QVERIFY(setup.fraUnattended->isVisible());
+        QVERIFY(!setup.fraLogin->isVisible());
+
+        const QRect page = setup.fraUnattended->contentsRect();
+        int below = page.top();
+        for (const auto& [box, caption] :
+             {std::pair{setup.chkReconnect, QString("Reconnect when the connection is lost")},
+              std::pair{setup.chkConnectOnStartup, QString("Connect when Zarvo starts")}}) {
+            auto* text = setup.findChild<QLabel*>(box->objectName() + "Text");
+            QVERIFY(text);
+            QCOMPARE(text->text().remove('&'), caption);
+            for (const QWidget* part : {static_cast<QWidget*>(box), static_cast<QWidget*>(text)})
+                QVERIFY2(page.contains(part->geometry()), qPrintable(part->objectName()));
+            QVERIFY(text->height() >= text->heightForWidth(text->width()));
+            QVERIFY(text->geometry().top() >= below);
+            below = text->geometry().bottom();
+            const bool was = box->isChecked();
+            QTest::mouseClick(text, Qt::LeftButton);
+            QCOMPARE(box->isChecked(), !was);
+        }
     }
 
     void headlessKeepsServerWindowsClosed_data()
