@@ -2,6 +2,7 @@
 // standard output, a clean end on SIGTERM, and the start-ups that cannot go on.
 #include "ClientRig.h"
 #include "DemoServer.h"
+#include "ScriptedPeer.h"
 #include "TestRegistry.h"
 
 #include <QFile>
@@ -68,6 +69,39 @@ private slots:
         QFile ini(dir.filePath("Config.ini"));
         QVERIFY(ini.open(QIODevice::ReadOnly));
         QVERIFY(ini.readAll().contains("Username=Zed"));
+    }
+
+    // On the desktop, --connect and Connect On Startup each make the program connect by itself.
+    void desktopConnectsAtStartWhenAsked_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("setting");
+        QTest::newRow("--connect") << QStringList{"--connect"} << QByteArray();
+        QTest::newRow("Connect On Startup")
+            << QStringList{} << QByteArray("Connect On Startup=1\r\n");
+    }
+    void desktopConnectsAtStartWhenAsked()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, setting);
+        const QString address = QStringLiteral("127.0.4.11");
+        ScriptedPeer zeph;
+        QVERIFY(zeph.Listen(QHostAddress(address), 9367));
+        QTemporaryDir dir;
+        QByteArray config = clientrig::DemoConfig(address, "RATS");
+        config.replace("[Main]\r\n", "[Main]\r\n" + setting);
+        QVERIFY(clientrig::WriteConfig(dir, config));
+        QProcess zarvo;
+        QProcessEnvironment env = HeadlessEnvironment(keyHome.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        zarvo.setProcessEnvironment(env);
+        zarvo.start(QStringLiteral(ZARVO_PROGRAM),
+                    QStringList{"--config-dir", dir.path()} + arguments);
+        QVERIFY(zarvo.waitForStarted());
+        QVERIFY(zeph.WaitForClient(15000));
+        QVERIFY(!zeph.TakeZephFrame().isEmpty()); // the authorization request
+        zarvo.kill();
+        QVERIFY(zarvo.waitForFinished(5000));
     }
 
     void startUpThatCannotGoOn_data()
