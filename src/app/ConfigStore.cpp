@@ -107,6 +107,13 @@ Qt::CheckState StateOfNumber(int number)
     return number == 1 ? Qt::Checked : number == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
 }
 
+// The unattended switches: a whole number other than 0 is on; anything else is off.
+bool IsOn(const QByteArray& stored)
+{
+    bool ok = false;
+    return stored.trimmed().toInt(&ok) != 0 && ok;
+}
+
 void FillFrom(frmMain& main, const frmSetup& holder)
 {
     WorkingSettingsData& w = main.WorkingSettings;
@@ -118,6 +125,8 @@ void FillFrom(frmMain& main, const frmSetup& holder)
     w.Username = Bytes(holder.txtUsername);
     w.Password = Bytes(holder.txtPassword);
     w.Product = Bytes(holder.clients);
+    w.Reconnect = holder.chkReconnect->isChecked();
+    w.ConnectOnStartup = holder.chkConnectOnStartup->isChecked();
 }
 
 } // namespace
@@ -174,6 +183,8 @@ void LoadConfig(frmMain& main)
         StateOfNumber(TelnetSwitchState(ReadINI(main, "Telnet", "Enabled"))));
     Show(s.txtTelnetAddress, ReadINI(main, "Telnet", "Address"));
     Show(s.txtTelnetCharset, ReadWithDefault(main, "Telnet", "Charset", "windows-1252"));
+    s.chkReconnect->setChecked(IsOn(ReadINI(main, "Main", "Reconnect")));
+    s.chkConnectOnStartup->setChecked(IsOn(ReadINI(main, "Main", "Connect On Startup")));
 
     // A key that is missing takes its default; one that is present but empty stays empty.
     main.ZEPHSettings.Host = ReadWithDefault(main, "ZEPH", "Host", "localhost");
@@ -229,6 +240,8 @@ void SaveConfig(frmMain& main)
     writeSecret("ZEPH", "Password", main.ZEPHSettings.Password);
     write("Main", "Chat Log Lines", QByteArray::number(main.ChatLogLimit()));
     write("Main", "Chat Log Characters", QByteArray::number(main.ChatLogCharacterLimit()));
+    write("Main", "Reconnect", s.chkReconnect->isChecked() ? "1" : "0");
+    write("Main", "Connect On Startup", s.chkConnectOnStartup->isChecked() ? "1" : "0");
 
     if (!reasons.isEmpty())
         main.Dialogs().MessageBox(QStringLiteral("Settings not saved:\n") +

@@ -12,4 +12,7 @@ struct WorkingSettingsData {
     QByteArray Username;
     QByteArray Password;
     QByteArray Product;
+    // Beyond the protocol: the opt-in unattended settings.
+    bool Reconnect = false;
+    bool ConnectOnStartup = false;
 };

@@ -255,6 +255,8 @@ void frmMain::WriteChat(const QByteArray& text1, quint32 colour1, const QByteArr
 
 void frmMain::WriteChatPairs(const QList<ChatPiece>& pieces)
 {
+    if (options_.chatLine)
+        options_.chatLine(pieces);
     chatLog_->Append(pieces);
 }
 
@@ -353,6 +355,9 @@ void frmMain::ShutDown(bool zephFirst)
     Idle.stop();
     TimerAway.stop();
     TmrDelay.stop();
+    ReconnectTimer.stop();
+    LogonTimer.stop();
+    watching_ = false;
     if (options_.quit)
         options_.quit();
     else

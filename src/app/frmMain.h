@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/Colours.h"
+#include "app/Reconnect.h"
 #include "app/WorkingSettings.h"
 #include "bnet/LogonState.h"
 #include "platform/Dialogs.h"
@@ -57,6 +58,11 @@ struct frmMainOptions {
     QString keyDir;                       // data-protection key folder; empty: default
     QString zephHostOverride;             // for tests: used instead of the stored ZEPH host
     std::function<void()> quit;           // null: leave the event loop (ends the program)
+    bool headless = false;                // no window of ours is ever shown
+    qint64 reconnectFirstDelayMs = 0;     // for tests: the first reconnect wait; 0: 10 s
+    int logonTimeoutMs = 0;               // for tests: the logon's silence bound; 0: 60 s
+    // Sees every chat-log line as it is written, from the first (headless mode prints them).
+    std::function<void(const QList<ChatPiece>&)> chatLine;
 };
 
 // The logon-service settings as loaded from Config.ini section "ZEPH".
@@ -171,6 +177,32 @@ public:
     void ShowUnasked(QWidget& dialog);
     void mnuCreateGame_Click();
 
+    // --- unattended running ---------------------------------------------------------------
+    // False in headless mode: windows that a server message would open stay hidden.
+    bool ShowsWindows() const { return !options_.headless; }
+    // The opt-in reconnect. The connection code reports how the connection ended or what
+    // refused the logon; with Reconnect off these do nothing.
+    void ConnectionLost(Reconnect::End end);
+    void LogonRefused(Reconnect::End end);
+    // The logon service's connection failed; counts as a loss only before the logon finished.
+    void ZEPHLost();
+    // Anything received while the logon runs; silence for too long counts as a loss.
+    void LogonActivity();
+    // The bot entered chat; gives the channel to go back to after a reconnect, or empty.
+    QByteArray LogonFinished();
+    // The bot is in a channel: the logon's silence bound ends here.
+    void ChannelJoined();
+    bool ReconnectPending() const { return ReconnectTimer.isActive(); }
+    // Reconnect is watching this connection (set by a connect with Reconnect on).
+    bool ReconnectWatching() const { return watching_; }
+    QTimer ReconnectTimer;
+    QTimer LogonTimer;
+    static constexpr int LogonTimeoutMs = 60'000;
+    // TCP keep-alive on sckBnet with Reconnect on: a dead network shows within two minutes.
+    static constexpr int KeepAliveIdleSeconds = 60;
+    static constexpr int KeepAliveIntervalSeconds = 10;
+    static constexpr int KeepAliveProbes = 6;
+
     // Menu commands, also callable directly by tests.
     void mnuConnect_Click();
     void mnuDisconnect_Click();
@@ -261,6 +293,9 @@ private:
     void WireRealm();
     void StartUp();
     void ShutDown(bool zephFirst);
+    // Connect as the menu does, for the operator or for a reconnect.
+    void StartConnect(bool reconnecting);
+    void CancelReconnect();
 
     frmMainOptions options_;
     std::unique_ptr<platform::Dialogs> ownDialogs_;
@@ -281,4 +316,10 @@ private:
     QPointer<frmW3Invited> invited_;
     QSystemTrayIcon* tray_ = nullptr;
     bool shuttingDown_ = false;
+    std::unique_ptr<Reconnect::Backoff> backoff_;
+    bool watching_ = false;
+    bool logonFinished_ = false;
+    bool inChannel_ = false;
+    bool reconnecting_ = false; // the connection under way was made by a reconnect
+    QByteArray rejoinChannel_;  // where the bot was when it lost the connection
 };

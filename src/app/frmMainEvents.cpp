@@ -14,6 +14,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <chrono>
 
 namespace {
 constexpr quint16 ZEPHPort = 9367;
@@ -41,11 +44,16 @@ void frmMain::WireEvents()
     if (QAction* item = findChild<QAction*>(QStringLiteral("mnuProfile")))
         connect(item, &QAction::triggered, this, &frmMain::mnuProfile_Click);
 
-    connect(&sckBnet, &platform::Socket::OnConnect, this,
-            [this] { modBnet::OnBnetConnect(*this); });
+    connect(&sckBnet, &platform::Socket::OnConnect, this, [this] {
+        if (watching_)
+            sckBnet.SetKeepAlive(KeepAliveIdleSeconds, KeepAliveIntervalSeconds, KeepAliveProbes);
+        LogonActivity();
+        modBnet::OnBnetConnect(*this);
+    });
     for (platform::Socket* socket : {&sckBnet, &sckZEPH, &sckRealm})
         socket->SetReadBufferSize(ReceiveBufferSize);
     connect(&sckBnet, &platform::Socket::OnDataArrival, this, [this] {
+        LogonActivity();
         ReceiveFrom(sckBnet, ReceiveBuffer.Running(), [this](const QByteArray& bytes) {
             ReceiveBuffer.Feed(bytes, [this](const QByteArray& message) {
                 modBnet::HandleBnetMessage(*this, message);
@@ -58,17 +66,20 @@ void frmMain::WireEvents()
         WriteChat("Connection Closed", colour::Red);
         CloseTelnet();
         ReceiveBuffer.Clear();
+        ConnectionLost(Reconnect::End::ServerClosed);
     });
     connect(&sckBnet, &platform::Socket::OnError, this, [this](int, const QString& description) {
         // A refused, unreachable or unknown server would otherwise leave no word at all.
         WriteChat(platform::FromScreen(description), colour::Red);
         CloseTelnet();
         CloseBnet();
+        ConnectionLost(Reconnect::End::SocketError);
     });
 
     connect(&sckZEPH, &platform::Socket::OnConnect, this,
             [this] { wmodZEPH::OnZEPHConnect(*this); });
     connect(&sckZEPH, &platform::Socket::OnDataArrival, this, [this] {
+        LogonActivity();
         ReceiveFrom(sckZEPH, ZEPHRecvBuffer.Running(),
                     [this](const QByteArray& bytes) { wmodZEPH::OnZEPHDataArrival(*this, bytes); });
     });
@@ -76,6 +87,27 @@ void frmMain::WireEvents()
     connect(&sckZEPH, &platform::Socket::OnError, this,
             [this](int, const QString& description) { wmodZEPH::OnZEPHError(*this, description); });
     WireRealm();
+
+    const auto steadyMs = [] {
+        return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count());
+    };
+    const qint64 firstDelay = options_.reconnectFirstDelayMs > 0 ? options_.reconnectFirstDelayMs
+                                                                 : Reconnect::Backoff::FirstDelayMs;
+    backoff_ = std::make_unique<Reconnect::Backoff>(
+        steadyMs, [] { return QRandomGenerator::global()->generateDouble(); }, firstDelay);
+    ReconnectTimer.setSingleShot(true);
+    connect(&ReconnectTimer, &QTimer::timeout, this, [this] { StartConnect(true); });
+    LogonTimer.setSingleShot(true);
+    LogonTimer.setInterval(options_.logonTimeoutMs > 0 ? options_.logonTimeoutMs : LogonTimeoutMs);
+    connect(&LogonTimer, &QTimer::timeout, this, [this] {
+        const int seconds = std::max(1, (LogonTimer.interval() + 999) / 1000);
+        WriteChat("No answer during the logon for " + QByteArray::number(seconds) +
+                      (seconds == 1 ? " second." : " seconds."),
+                  colour::Red);
+        ConnectionLost(Reconnect::End::LogonTimedOut);
+    });
 }
 
 void frmMain::ReceiveFrom(platform::Socket& socket, bool cutting,
@@ -91,12 +123,100 @@ void frmMain::ReceiveFrom(platform::Socket& socket, bool cutting,
 
 void frmMain::mnuConnect_Click()
 {
+    CancelReconnect();
+    rejoinChannel_.clear();
+    StartConnect(false);
+}
+
+void frmMain::StartConnect(bool reconnecting)
+{
+    reconnecting_ = reconnecting;
+    logonFinished_ = false;
+    inChannel_ = false;
+    // The setting as it stands now: a change in Setup takes effect at the next connect.
+    watching_ = WorkingSettings.Reconnect;
+    if (watching_)
+        LogonTimer.start();
     CloseZEPH();
     sckZEPH.Connect(QString::fromLatin1(ZEPHHost()), ZEPHPort);
 }
 
+void frmMain::CancelReconnect()
+{
+    ReconnectTimer.stop();
+    LogonTimer.stop();
+    watching_ = false;
+    backoff_->Reset();
+}
+
+void frmMain::ConnectionLost(Reconnect::End end)
+{
+    // One loss per attempt: the other socket's events of the same attempt find nothing to do.
+    if (!watching_ || shuttingDown_)
+        return;
+    watching_ = false;
+    LogonTimer.stop();
+    if (inChannel_)
+        rejoinChannel_ = CurrentChannel;
+    const Reconnect::Decision decision = Reconnect::Decide(end);
+    if (!decision.reconnect) {
+        if (!decision.reason.isEmpty())
+            WriteChat(Reconnect::StoppedLine(decision.reason), colour::Red);
+        return;
+    }
+    // Whatever is left of the attempt goes, so the next one starts from nothing.
+    CloseTelnet();
+    CloseZEPH();
+    CloseBnet();
+    ClearUsers();
+    const Reconnect::Backoff::Wait wait = backoff_->Next();
+    WriteChat(Reconnect::WaitingLine(wait.delayMs, wait.attempt), colour::Yellow);
+    ReconnectTimer.start(wait.delayMs);
+}
+
+void frmMain::LogonRefused(Reconnect::End end)
+{
+    // The connection stays open as it always has; only the reconnect gives up.
+    if (!watching_)
+        return;
+    watching_ = false;
+    LogonTimer.stop();
+    WriteChat(Reconnect::StoppedLine(Reconnect::Decide(end).reason), colour::Red);
+}
+
+void frmMain::ZEPHLost()
+{
+    if (!logonFinished_)
+        ConnectionLost(Reconnect::End::ZEPHLost);
+}
+
+void frmMain::LogonActivity()
+{
+    if (watching_ && !inChannel_)
+        LogonTimer.start();
+}
+
+void frmMain::ChannelJoined()
+{
+    inChannel_ = true;
+    LogonTimer.stop();
+}
+
+QByteArray frmMain::LogonFinished()
+{
+    logonFinished_ = true;
+    if (!watching_)
+        return {};
+    backoff_->LoggedOn();
+    if (!reconnecting_)
+        return {};
+    reconnecting_ = false;
+    return Reconnect::ChannelToRejoin(rejoinChannel_, WorkingSettings.HomeChannel);
+}
+
 void frmMain::mnuDisconnect_Click()
 {
+    CancelReconnect();
     WriteChat("Disconnected", colour::Red);
     ClearUsers();
     CloseZEPH();

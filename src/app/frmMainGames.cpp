@@ -81,11 +81,14 @@ void frmMain::DestroyGameDialogs()
 void frmMain::ShowDialog(QWidget& dialog)
 {
     ShowUnasked(dialog);
-    dialog.activateWindow();
+    if (ShowsWindows())
+        dialog.activateWindow();
 }
 
 void frmMain::ShowUnasked(QWidget& dialog)
 {
+    if (!ShowsWindows())
+        return;
     // A window that comes up stands over the middle of the main window, as a dialog box does.
     if (!dialog.isVisible())
         dialog.move(frameGeometry().center() - dialog.rect().center());

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -62,6 +63,45 @@ QVBoxLayout* PageLayout(QGroupBox* page)
     layout->setContentsMargins(6, 2, 6, 4);
     layout->setSpacing(1);
     return layout;
+}
+
+// A check box whose text wraps, as a page is narrower than a long caption: the text is a label
+// beside the box, and clicking it or its access key works the box.
+class ToggleLabel : public QLabel {
+public:
+    ToggleLabel(const QString& text, QCheckBox* box, QWidget* parent)
+        : QLabel(text, parent), box_(box)
+    {
+        setWordWrap(true);
+        setBuddy(box);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            box_->toggle();
+        QLabel::mouseReleaseEvent(event);
+    }
+
+private:
+    QCheckBox* box_;
+};
+
+QCheckBox* CheckWithWrappedText(QVBoxLayout* page, const char* name, const char* text)
+{
+    QWidget* parent = page->parentWidget();
+    auto* box = new QCheckBox(parent);
+    box->setObjectName(QLatin1String(name));
+    const QString caption = QString::fromLatin1(text);
+    box->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
+    auto* label = new ToggleLabel(caption, box, parent);
+    label->setObjectName(QLatin1String(name) + QStringLiteral("Text"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(box, 0, Qt::AlignTop);
+    row->addWidget(label, 1);
+    page->addLayout(row);
+    return box;
 }
 
 // A label with its field beside it.
@@ -149,7 +189,7 @@ frmSetup::frmSetup(frmMain& main, QWidget* parent) : QDialog(parent), main_(main
     lstFrames->setGeometry(Twips(120, 240, 1935, 1500));
     lstFrames->addItems({QStringLiteral("Login Config"), QStringLiteral("CD-Keys, Channel"),
                          QStringLiteral("Idle"), QStringLiteral("Client"), QStringLiteral("Telnet"),
-                         QStringLiteral("Other")});
+                         QStringLiteral("Unattended"), QStringLiteral("Other")});
     lstFrames->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(lstFrames, &QListWidget::itemSelectionChanged, this, &frmSetup::lstFrames_Click);
 
@@ -364,6 +404,14 @@ void frmSetup::BuildPages()
     telnet->setStretch(telnet->count() - 1, 1);
     txtTelnetGreet->installEventFilter(this);
 
+    fraUnattended = newPage("fraUnattended", "Unattended");
+    QVBoxLayout* unattended = PageLayout(fraUnattended);
+    chkReconnect =
+        CheckWithWrappedText(unattended, "chkReconnect", "&Reconnect when the connection is lost");
+    chkConnectOnStartup =
+        CheckWithWrappedText(unattended, "chkConnectOnStartup", "Connect when &Zarvo starts");
+    unattended->addStretch();
+
     // Login is in front when the dialog opens.
     for (QGroupBox* page : std::as_const(pages_))
         page->setVisible(page == fraLogin);
@@ -409,6 +457,7 @@ void frmSetup::lstFrames_Click()
                       : entry == QLatin1String("Idle")             ? fraIdle
                       : entry == QLatin1String("Client")           ? fraClient
                       : entry == QLatin1String("Telnet")           ? fraTelnet
+                      : entry == QLatin1String("Unattended")       ? fraUnattended
                                                                    : nullptr;
     // "Other" has no page and leaves the one shown.
     if (!page)

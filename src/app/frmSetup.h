@@ -46,16 +46,19 @@ public:
     // save (the Telnet page has no room left for it).
     QLineEdit* txtTelnetCharset = nullptr;
 
-    // The five stacked pages.
+    // The stacked pages.
     QGroupBox* fraLogin = nullptr;
     QGroupBox* fraChanKeys = nullptr;
     QGroupBox* fraIdle = nullptr;
     QGroupBox* fraClient = nullptr;
     QGroupBox* fraTelnet = nullptr;
+    QGroupBox* fraUnattended = nullptr;
 
     QLineEdit* txtUsername = nullptr;
     QLineEdit* txtPassword = nullptr;
     QLineEdit* txtServer = nullptr;
+    QCheckBox* chkReconnect = nullptr;
+    QCheckBox* chkConnectOnStartup = nullptr;
     QLineEdit* txtHome = nullptr;
     QLineEdit* txtCDKey = nullptr;
     QLineEdit* txtLod = nullptr;

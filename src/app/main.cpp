@@ -1,5 +1,7 @@
-// Starts Zarvo: reads the command line, writes the demo settings when asked, opens frmMain.
+// Starts Zarvo: reads the command line, writes the demo settings when asked, opens frmMain,
+// or runs it headless with the chat log on standard output.
 #include "app/ConfigStore.h"
+#include "app/ConsoleOutput.h"
 #include "app/ProductCodes.h"
 #include "app/frmMain.h"
 #include "platform/DataProtection.h"
@@ -9,9 +11,14 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -57,15 +64,53 @@ void WriteDemoConfig(const QString& path)
     }
 }
 
+// A signal handler may only write to a descriptor; the event loop reads the other end.
+int signalPipe[2] = {-1, -1};
+
+void OnStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
+}
+
+bool InstallStopSignals()
+{
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    // A closed terminal or a service manager's reload must not end a bot; a reader of standard
+    // output that goes away must not either.
+    return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0 &&
+           sigaction(SIGHUP, &ignore, nullptr) == 0 && sigaction(SIGPIPE, &ignore, nullptr) == 0;
+}
+
+int Fail(const QString& why)
+{
+    std::fprintf(stderr, "zarvo: %s\n", qPrintable(why));
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const bool infoOnly = WantsInfoOnly(argc, argv);
-    // A screenshot needs no screen.
-    if (!infoOnly && Mentions(argc, argv, "--screenshot") &&
+    // A screenshot needs no screen, nor does a headless run; the platform is chosen before
+    // the application object exists.
+    if (!infoOnly && (Mentions(argc, argv, "--screenshot") || Mentions(argc, argv, "--headless")) &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // A stop asked for while the application starts up waits in the pipe until the event loop
+    // runs, rather than killing the program half-way.
+    if (!infoOnly && Mentions(argc, argv, "--headless") && !InstallStopSignals())
+        return Fail(QStringLiteral("cannot set up the signal handlers"));
 
     std::unique_ptr<QCoreApplication> app;
     if (infoOnly)
@@ -96,8 +141,29 @@ int main(int argc, char** argv)
         QStringLiteral("demo-config"),
         QStringLiteral("When the config folder has no Config.ini yet, write one for the local "
                        "demo server first."));
-    parser.addOptions({configDir, screenshot, demoConfig});
+    const QCommandLineOption connectOption(
+        QStringLiteral("connect"),
+        QStringLiteral("Connect once the window is open (also: Connect On Startup in "
+                       "Config.ini)."));
+    const QCommandLineOption headless(
+        QStringLiteral("headless"),
+        QStringLiteral("Run without a window or display: connect at once, write the chat log "
+                       "to standard output; SIGINT or SIGTERM ends the program."));
+    const QCommandLineOption colourOption(
+        QStringLiteral("color"),
+        QStringLiteral("With --headless, colour the chat log: auto (only on a terminal), "
+                       "always or never."),
+        QStringLiteral("when"), QStringLiteral("auto"));
+    parser.addOptions({configDir, screenshot, demoConfig, connectOption, headless, colourOption});
     parser.process(*app);
+
+    const QString colourWhen = parser.value(colourOption);
+    if (colourWhen != QLatin1String("auto") && colourWhen != QLatin1String("always") &&
+        colourWhen != QLatin1String("never")) {
+        std::fprintf(stderr, "zarvo: --color takes auto, always or never, not %s\n",
+                     qPrintable(colourWhen));
+        return 2;
+    }
 
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
@@ -110,8 +176,39 @@ int main(int argc, char** argv)
     if (parser.isSet(demoConfig))
         WriteDemoConfig(QDir(options.configDir).filePath(QStringLiteral("Config.ini")));
 
+    if (parser.isSet(headless)) {
+        const bool colour = colourWhen == QLatin1String("always") ||
+                            (colourWhen == QLatin1String("auto") && isatty(STDOUT_FILENO));
+        ConsoleWriter out(STDOUT_FILENO);
+        ConsoleDialogs dialogs;
+        options.headless = true;
+        options.dialogs = &dialogs;
+        options.chatLine = [&out, colour](const QList<ChatPiece>& pieces) {
+            out.WriteLine(FormatConsoleLine(pieces, colour));
+        };
+        frmMain window(options);
+        // Start-up saved every setting; a box now means it could not.
+        if (!dialogs.Shown().isEmpty())
+            return Fail(
+                QStringLiteral("cannot go on without a writable %1").arg(window.ConfigPath()));
+        if (window.WorkingSettings.Username.isEmpty())
+            return Fail(QStringLiteral("no account name: set Username in section [Main] of %1")
+                            .arg(window.ConfigPath()));
+        QSocketNotifier stop(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(&stop, &QSocketNotifier::activated, &window, [&window] {
+            char byte;
+            while (read(signalPipe[0], &byte, 1) > 0) {
+            }
+            window.mnuExit_Click();
+        });
+        window.mnuConnect_Click();
+        return app->exec();
+    }
+
     frmMain window(options);
     window.show();
+    if (parser.isSet(connectOption) || window.WorkingSettings.ConnectOnStartup)
+        QTimer::singleShot(0, &window, &frmMain::mnuConnect_Click);
 
     if (parser.isSet(screenshot)) {
         QCoreApplication::processEvents();

@@ -177,18 +177,23 @@ void HandleAuthCheckReply(frmMain& main, const QByteArray& message)
     case 0x0100:
     case 0x0101:
         main.WriteChat("Invalid game version!", colour::Red);
+        main.LogonRefused(Reconnect::End::VersionRefused);
         return;
     case 0x0200:
         main.WriteChat("Invalid CD-Key!", colour::Red);
+        main.LogonRefused(Reconnect::End::CDKeyRefused);
         return;
     case 0x0201:
         main.WriteChat("Your CD-Key is in use by " + in.Between(8, 1), colour::Red);
+        main.LogonRefused(Reconnect::End::CDKeyInUse);
         return;
     case 0x0202:
         main.WriteChat("Your CD-Key is banned by Battle.net!", colour::Red);
+        main.LogonRefused(Reconnect::End::CDKeyRefused);
         return;
     case 0x0203:
         main.WriteChat("Your CD-Key is for a different product!", colour::Red);
+        main.LogonRefused(Reconnect::End::CDKeyRefused);
         return;
     default:
         return;
@@ -222,10 +227,14 @@ void HandlePasswordLogonReply(frmMain& main, const QByteArray& message)
             main.LogonState.HashMode = 2;
             RequestPasswordHash(main);
             main.LogonState.AccountCreateTried = true;
+        } else {
+            // The one creation of this run came before: the account is still missing.
+            main.LogonRefused(Reconnect::End::AccountRefused);
         }
         break;
     case 2:
         main.WriteChat("Failed to logon!  An incorrect password was supplied!", colour::Red);
+        main.LogonRefused(Reconnect::End::WrongPassword);
         break;
     default:
         break;
@@ -249,6 +258,8 @@ void HandleAccountLogonReply(frmMain& main, const QByteArray& message)
     if (!main.LogonState.AccountCreateTried) {
         SendAccountData(main, zephid::AccountCreateData);
         main.LogonState.AccountCreateTried = true;
+    } else {
+        main.LogonRefused(Reconnect::End::AccountRefused);
     }
 }
 
@@ -267,6 +278,8 @@ void HandleLogonProofReply(frmMain& main, const QByteArray& message)
         if (!main.LogonState.AccountCreateTried) {
             SendAccountData(main, zephid::AccountCreateData);
             main.LogonState.AccountCreateTried = true;
+        } else {
+            main.LogonRefused(Reconnect::End::WrongPassword);
         }
         break;
     default:
@@ -281,6 +294,8 @@ void HandleW3AccountCreateReply(frmMain& main, const QByteArray& message)
         return;
     if (in.Word(4) == 0)
         SendAccountData(main, zephid::AccountLogonData);
+    else
+        main.LogonRefused(Reconnect::End::AccountRefused);
 }
 
 void EnterChat(frmMain& main)
@@ -303,6 +318,12 @@ void HandleEnterChatReply(frmMain& main, const QByteArray& message)
     main.WriteChat("Joining home channel: " + main.WorkingSettings.HomeChannel, colour::Green);
     main.Packet.InsertNTString("/join " + main.WorkingSettings.HomeChannel);
     main.Packet.SendPacket(&main.sckBnet, bnetid::ChatLine);
+    // After a reconnect, on from the home channel to the one the bot was in.
+    const QByteArray back = main.LogonFinished();
+    if (!back.isEmpty()) {
+        main.Packet.InsertNTString("/join " + back);
+        main.Packet.SendPacket(&main.sckBnet, bnetid::ChatLine);
+    }
 }
 
 void LogonWithLocalHash(frmMain& main)

@@ -135,6 +135,7 @@ void HandleChannelJoin(frmMain& main, QByteArray channel)
     main.WriteChat("Joined channel " + channel, colour::Yellow);
     ShowChannelCount(main, channel);
     main.CurrentChannel = channel;
+    main.ChannelJoined();
 }
 
 void HandleFlagsUpdate(frmMain& main, QByteArray name, qint32 flags, QByteArray text)

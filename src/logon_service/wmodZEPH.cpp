@@ -133,6 +133,7 @@ qint32 ZEPHProductID(frmMain& main)
         return number;
     main.Dialogs().MessageBox("Invalid version! Setting version as Starcraft!", "Error",
                               platform::BoxIcon::Critical);
+    main.LogonRefused(Reconnect::End::VersionRefused);
     return 1;
 }
 
@@ -148,11 +149,13 @@ void OnZEPHClose(frmMain& main)
 {
     main.WriteChat("Disconnected from ZEPH", colour::Red);
     main.CloseZEPH();
+    main.ZEPHLost();
 }
 
 void OnZEPHError(frmMain& main, const QString& description)
 {
     main.WriteChat(platform::FromScreen(description), colour::Red);
+    main.ZEPHLost();
 }
 
 void OnZEPHDataArrival(frmMain& main, const QByteArray& bytes)
@@ -177,6 +180,10 @@ void HandleZEPHMessage(frmMain& main, const QByteArray& message)
         break;
     }
     case zephid::AuthorizeProof: {
+        // A status other than 0 is the service refusing the bot's password; the logon goes on
+        // as it always has, but no reconnect can change the answer.
+        if (in.Has(3, 4) && in.DWord(3) != 0)
+            main.LogonRefused(Reconnect::End::BotPasswordRefused);
         const qint32 productId = ZEPHProductID(main);
         main.Packet.InsertDWORD(productId);
         main.Packet.SendZEPHPacket(zephid::VersionByte);

@@ -1,6 +1,10 @@
 // Maps QTcpSocket and QTcpServer onto the numbered states and the events the rest of Zarvo uses.
 #include "platform/Socket.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <QHostInfo>
 #include <QNetworkInterface>
 #include <QTcpServer>
@@ -252,6 +256,20 @@ QString Socket::RemoteHost() const
 quint16 Socket::RemotePort() const
 {
     return socket_ ? remotePort_ : 0;
+}
+
+void Socket::SetKeepAlive(int idleSeconds, int intervalSeconds, int probes)
+{
+    if (!socket_)
+        return;
+    socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const qintptr fd = socket_->socketDescriptor();
+    if (fd < 0)
+        return;
+    // Qt switches keep-alive on but leaves the system's two-hour idle time.
+    setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds);
+    setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds);
+    setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
 }
 
 void Socket::AttachSocket(QTcpSocket* socket)

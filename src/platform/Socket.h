@@ -56,6 +56,10 @@ public:
     // it first, however long the peer takes to read it.
     void Abort();
 
+    // TCP keep-alive on the open connection: the first probe after idleSeconds of silence,
+    // then one every intervalSeconds, and the connection fails after `probes` unanswered.
+    void SetKeepAlive(int idleSeconds, int intervalSeconds, int probes);
+
     void SendData(const QByteArray& data) override;
     // Hands what SendData queued to the system now rather than at the next turn of the event
     // loop, so it still goes out if the peer's end-of-input, which Qt takes for a close,

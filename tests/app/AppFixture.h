@@ -78,6 +78,7 @@ public:
         options.configDir = configDir.path();
         options.zephHostOverride = zephHostOverride;
         options.dialogs = &dialogs;
+        options.headless = headless;
         options.tick = [this] { return tick; };
         options.quit = [this] {
             ++quits;
@@ -124,6 +125,7 @@ public:
     platform::RecordingDialogs dialogs;
     QString zephHostOverride;
     quint32 tick = 5000;
+    bool headless = false; // set before Start()
     int quits = 0;
     std::function<void()> onQuit;
     std::unique_ptr<frmMain> main;

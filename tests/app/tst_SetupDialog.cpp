@@ -111,7 +111,7 @@ void SetupDialogTest::layout()
     for (int i = 0; i < dialog->lstFrames->count(); ++i)
         entries.append(dialog->lstFrames->item(i)->text());
     QCOMPARE(entries, (QStringList{"Login Config", "CD-Keys, Channel", "Idle", "Client", "Telnet",
-                                   "Other"}));
+                                   "Unattended", "Other"}));
     QVERIFY(dialog->lstFrames->selectedItems().isEmpty());
     QCOMPARE(dialog->lstFrames->geometry(), QRect(8, 16, 129, 100));
     QCOMPARE(dialog->cmdSave->text(), QStringLiteral("&Save"));

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QtEndian>
 #include <algorithm>
+#include <sys/socket.h>
 
 namespace testserver {
 
@@ -273,9 +274,47 @@ void DemoServer::OnBnetData(BnetSession* session)
     session->buffer.remove(0, at);
 }
 
+bool DemoServer::Faulted(QTcpSocket* socket, bool zeph, quint8 id)
+{
+    if (options_.fault == Fault::None || faultDone_ || options_.faultOnZeph != zeph ||
+        options_.faultId != id)
+        return false;
+    faultDone_ = true;
+    switch (options_.fault) {
+    case Fault::Close:
+    case Fault::Reset:
+        // Later in the loop: the caller still reads this session's buffer.
+        QMetaObject::invokeMethod(
+            socket,
+            [socket, reset = options_.fault == Fault::Reset] {
+                if (!reset) {
+                    socket->disconnectFromHost();
+                    return;
+                }
+                // No linger: closing sends a reset instead of an orderly end.
+                const linger now = {1, 0};
+                setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now,
+                           sizeof now);
+                socket->abort();
+            },
+            Qt::QueuedConnection);
+        break;
+    case Fault::Garble:
+        // The reply's id with nothing after it: too short for any field the client reads.
+        socket->write(zeph ? ZephFrame(id) : BnetFrame(id));
+        break;
+    case Fault::Silence:
+    case Fault::None:
+        break;
+    }
+    return true;
+}
+
 void DemoServer::HandleZeph(ZephSession* session, const QByteArray& message)
 {
     wire::ByteReader in(message);
+    if (Faulted(session->socket, true, in.Byte(2)))
+        return;
     QByteArray reply;
     switch (in.Byte(2)) {
     case zeph::Challenge: // any bot identifier, and later any proof, is welcome
@@ -333,6 +372,8 @@ void DemoServer::HandleBnet(BnetSession* session, const QByteArray& message)
 {
     wire::ByteReader in(message);
     QTcpSocket* out = session->socket;
+    if (Faulted(out, false, in.Byte(1)))
+        return;
     switch (in.Byte(1)) {
     case bnet::ClientAnnounce:
         session->product = in.Bytes(12, 4);

@@ -17,11 +17,19 @@
 
 namespace testserver {
 
+// How the server fails, once, at the step the test names instead of answering it.
+enum class Fault { None, Close, Reset, Garble, Silence };
+
 struct DemoOptions {
     bool quick = false; // simulated events every few tens of milliseconds instead of seconds
     quint32 seed = 0;   // 0: a fresh random seed
     bool simulatedUsers = true;
     bool simulatedUsersAct = true; // false: they stay as they were on entry and say nothing
+    // The first message with this id that the client sends on the ZEPH (faultOnZeph) or the
+    // Battle.net connection gets this fault; every later one is served as usual.
+    Fault fault = Fault::None;
+    bool faultOnZeph = false;
+    quint8 faultId = 0;
 };
 
 class DemoServer : public QObject {
@@ -55,6 +63,8 @@ private:
     void ReadProfiles(BnetSession* session, const QByteArray& message);
     void WriteProfile(BnetSession* session, const QByteArray& message);
     QByteArray ProfileValue(const QByteArray& account, const QByteArray& key) const;
+    // True when the fault was applied to this message, which then gets no answer.
+    bool Faulted(QTcpSocket* socket, bool zeph, quint8 id);
     void DropZeph(ZephSession* session);
     void DropBnet(BnetSession* session);
     void HandOverToRealm(BnetSession* session);
@@ -74,6 +84,7 @@ private:
     int RandomBelow(int bound) { return int(rng_.bounded(quint32(bound))); }
 
     DemoOptions options_;
+    bool faultDone_ = false;
     QRandomGenerator rng_;
     QTcpServer bnetServer_;
     QTcpServer zephServer_;
