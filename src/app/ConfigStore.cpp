@@ -31,18 +31,18 @@ QByteArray AsBuffered(QByteArray value)
     return value;
 }
 
-QByteArray ReadWithDefault(frmMain& main, const QByteArray& section, const QByteArray& key,
-                           const QByteArray& def)
+QByteArray ReadWithDefault(const platform::ProfileFile& file, const QByteArray& section,
+                           const QByteArray& key, const QByteArray& def)
 {
-    return AsBuffered(platform::ReadProfileString(main.ConfigPath(), section, key, def));
+    return AsBuffered(file.Read(section, key, def));
 }
 
 // The protected form is longer than the password, so the buffer's cut applies to the text
 // it opens to; a value that does not open is the password as written by hand.
-QByteArray ReadSecret(frmMain& main, const QByteArray& section, const QByteArray& key,
-                      const QByteArray& def = {})
+QByteArray ReadSecret(frmMain& main, const platform::ProfileFile& file, const QByteArray& section,
+                      const QByteArray& key, const QByteArray& def = {})
 {
-    const QByteArray stored = platform::ReadProfileString(main.ConfigPath(), section, key, def);
+    const QByteArray stored = file.Read(section, key, def);
     const QByteArray opened = main.Protection().Unprotect(stored);
     // One that does not open is kept whole, so the save writes it back unharmed.
     if (opened == stored && platform::DataProtection::LooksProtected(stored))
@@ -50,24 +50,23 @@ QByteArray ReadSecret(frmMain& main, const QByteArray& section, const QByteArray
     return AsBuffered(opened);
 }
 
-// Writes one value without showing anything; a failure leaves its description in *error.
-bool WriteValue(frmMain& main, const QByteArray& section, const QByteArray& key,
-                const QByteArray& value, QString* error)
+// Saves the file without showing anything; a failure leaves its description in *error.
+bool SaveFile(frmMain& main, platform::ProfileFile& file, QString* error)
 {
-    if (platform::WriteProfileString(main.ConfigPath(), section, key, value, error))
+    if (file.Save(error))
         return true;
     if (error->isEmpty())
         *error = QStringLiteral("Cannot write %1").arg(main.ConfigPath());
     return false;
 }
 
-bool WriteSecret(frmMain& main, const QByteArray& section, const QByteArray& key,
-                 const QByteArray& plain, QString* error)
+bool WriteSecret(frmMain& main, platform::ProfileFile& file, const QByteArray& section,
+                 const QByteArray& key, const QByteArray& plain, QString* error)
 {
     // A stored value that did not open under this key (another user's, or a lost key) is
     // written back as it was, so the value itself survives for the key that opens it.
     if (platform::DataProtection::LooksProtected(plain))
-        return WriteValue(main, section, key, plain, error);
+        return file.Write(section, key, plain, error);
     const QByteArray stored = main.Protection().Protect(plain);
     // Writing the empty result in place of a password would lose it; the stored value stays.
     if (stored.isEmpty() && !plain.isEmpty()) {
@@ -76,7 +75,7 @@ bool WriteSecret(frmMain& main, const QByteArray& section, const QByteArray& key
                      .arg(QString::fromLatin1(section), QString::fromLatin1(key));
         return false;
     }
-    return WriteValue(main, section, key, stored, error);
+    return file.Write(section, key, stored, error);
 }
 
 QByteArray Bytes(const QLineEdit* field)
@@ -150,14 +149,15 @@ QString ConfigFolder(const QString& given, const QString& programDir)
 
 QByteArray ReadINI(frmMain& main, const QByteArray& section, const QByteArray& key)
 {
-    return ReadWithDefault(main, section, key, QByteArray());
+    return ReadWithDefault(platform::ProfileFile(main.ConfigPath()), section, key, QByteArray());
 }
 
 bool WriteINI(frmMain& main, const QByteArray& section, const QByteArray& key,
               const QByteArray& value)
 {
     QString error;
-    if (WriteValue(main, section, key, value, &error))
+    platform::ProfileFile file(main.ConfigPath());
+    if (file.Write(section, key, value, &error) && SaveFile(main, file, &error))
         return true;
     main.Dialogs().MessageBox(error);
     return false;
@@ -166,33 +166,37 @@ bool WriteINI(frmMain& main, const QByteArray& section, const QByteArray& key,
 void LoadConfig(frmMain& main)
 {
     frmSetup& s = main.Setup();
-    Show(s.txtServer, ReadINI(main, "Main", "Server"));
-    Show(s.txtCDKey, ReadINI(main, "CDKeys", "CDKey"));
-    Show(s.txtLod, ReadINI(main, "CDKeys", "LoD Key"));
-    Show(s.txtKeyOwner, ReadINI(main, "CDKeys", "KeyOwner"));
-    Show(s.txtUsername, ReadINI(main, "Main", "Username"));
-    Show(s.txtPassword, ReadSecret(main, "Main", "Password"));
-    Show(s.txtHome, ReadINI(main, "Main", "Home Channel"));
-    Show(s.clients, ReadINI(main, "Main", "Client"));
-    Show(s.txtIdle, ReadINI(main, "Idle", "Message"));
-    Show(s.txtDelay, ReadINI(main, "Idle", "Delay"));
-    Show(s.txtTelnetPort, ReadINI(main, "Telnet", "Port"));
-    Show(s.txtTelnetPass, ReadSecret(main, "Telnet", "Password"));
-    s.ShowGreeting(platform::ToScreen(ReadINI(main, "Telnet", "Greeting")));
-    s.chkTelnet->setCheckState(
-        StateOfNumber(TelnetSwitchState(ReadINI(main, "Telnet", "Enabled"))));
-    Show(s.txtTelnetAddress, ReadINI(main, "Telnet", "Address"));
-    Show(s.txtTelnetCharset, ReadWithDefault(main, "Telnet", "Charset", "windows-1252"));
-    s.chkReconnect->setChecked(IsOn(ReadINI(main, "Main", "Reconnect")));
-    s.chkConnectOnStartup->setChecked(IsOn(ReadINI(main, "Main", "Connect On Startup")));
+    // The file is read once; every value comes from what was read.
+    const platform::ProfileFile file(main.ConfigPath());
+    const auto read = [&file](const QByteArray& section, const QByteArray& key) {
+        return ReadWithDefault(file, section, key, QByteArray());
+    };
+    Show(s.txtServer, read("Main", "Server"));
+    Show(s.txtCDKey, read("CDKeys", "CDKey"));
+    Show(s.txtLod, read("CDKeys", "LoD Key"));
+    Show(s.txtKeyOwner, read("CDKeys", "KeyOwner"));
+    Show(s.txtUsername, read("Main", "Username"));
+    Show(s.txtPassword, ReadSecret(main, file, "Main", "Password"));
+    Show(s.txtHome, read("Main", "Home Channel"));
+    Show(s.clients, read("Main", "Client"));
+    Show(s.txtIdle, read("Idle", "Message"));
+    Show(s.txtDelay, read("Idle", "Delay"));
+    Show(s.txtTelnetPort, read("Telnet", "Port"));
+    Show(s.txtTelnetPass, ReadSecret(main, file, "Telnet", "Password"));
+    s.ShowGreeting(platform::ToScreen(read("Telnet", "Greeting")));
+    s.chkTelnet->setCheckState(StateOfNumber(TelnetSwitchState(read("Telnet", "Enabled"))));
+    Show(s.txtTelnetAddress, read("Telnet", "Address"));
+    Show(s.txtTelnetCharset, ReadWithDefault(file, "Telnet", "Charset", "windows-1252"));
+    s.chkReconnect->setChecked(IsOn(read("Main", "Reconnect")));
+    s.chkConnectOnStartup->setChecked(IsOn(read("Main", "Connect On Startup")));
 
     // A key that is missing takes its default; one that is present but empty stays empty.
-    main.ZEPHSettings.Host = ReadWithDefault(main, "ZEPH", "Host", "localhost");
-    main.ZEPHSettings.BotID = ReadWithDefault(main, "ZEPH", "BotID", "sabot");
-    main.ZEPHSettings.Password = ReadSecret(main, "ZEPH", "Password", "zph");
+    main.ZEPHSettings.Host = ReadWithDefault(file, "ZEPH", "Host", "localhost");
+    main.ZEPHSettings.BotID = ReadWithDefault(file, "ZEPH", "BotID", "sabot");
+    main.ZEPHSettings.Password = ReadSecret(main, file, "ZEPH", "Password", "zph");
 
-    main.SetChatLogLimit(ChatLogLines(ReadINI(main, "Main", "Chat Log Lines")),
-                         ChatLogCharacters(ReadINI(main, "Main", "Chat Log Characters")));
+    main.SetChatLogLimit(ChatLogLines(read("Main", "Chat Log Lines")),
+                         ChatLogCharacters(read("Main", "Chat Log Characters")));
 
     FillFrom(main, s);
     main.StartTick = main.Now();
@@ -208,15 +212,17 @@ void SaveConfig(frmMain& main)
         if (!written && !reasons.contains(error))
             reasons.append(error);
     };
+    // Every value goes into one copy of the file, which is then replaced once, atomically.
+    platform::ProfileFile file(main.ConfigPath());
     const auto write = [&](const QByteArray& section, const QByteArray& key,
                            const QByteArray& value) {
         QString error;
-        check(WriteValue(main, section, key, value, &error), error);
+        check(file.Write(section, key, value, &error), error);
     };
     const auto writeSecret = [&](const QByteArray& section, const QByteArray& key,
                                  const QByteArray& plain) {
         QString error;
-        check(WriteSecret(main, section, key, plain, &error), error);
+        check(WriteSecret(main, file, section, key, plain, &error), error);
     };
     write("Main", "Username", Bytes(s.txtUsername));
     writeSecret("Main", "Password", Bytes(s.txtPassword));
@@ -242,6 +248,9 @@ void SaveConfig(frmMain& main)
     write("Main", "Chat Log Characters", QByteArray::number(main.ChatLogCharacterLimit()));
     write("Main", "Reconnect", s.chkReconnect->isChecked() ? "1" : "0");
     write("Main", "Connect On Startup", s.chkConnectOnStartup->isChecked() ? "1" : "0");
+
+    QString error;
+    check(SaveFile(main, file, &error), error);
 
     if (!reasons.isEmpty())
         main.Dialogs().MessageBox(QStringLiteral("Settings not saved:\n") +

@@ -5,12 +5,16 @@
 #include "app/ConfigStore.h"
 #include "platform/DataProtection.h"
 
+
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace apptest;
 
@@ -51,6 +55,7 @@ private slots:
     void multiLineGreetingKeepsTheFileWhole();
     void zephSettings();
     void failedSaveIsReportedOnce();
+    void saveReplacesTheFileOnce();
     void unprotectablePasswordIsReportedInTheSameBox();
     void damagedFileIsReadAsFarAsItCanBe();
     void holderIsCreatedAgainAfterItCloses();
@@ -304,6 +309,38 @@ void ConfigStoreTest::zephSettings()
     overridden.Start();
     QCOMPARE(overridden.main->ZEPHHost(), QByteArray("127.0.0.9"));
     QCOMPARE(overridden.Stored("ZEPH", "Host"), QByteArray("zeph.example.net"));
+}
+
+void ConfigStoreTest::saveReplacesTheFileOnce()
+{
+    AppFixture app("; a comment of the operator's\r\n[Main]\r\nUsername=before\r\n");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(app.configDir.path()).constData(),
+                              IN_MOVED_TO | IN_CLOSE_WRITE | IN_OPEN) >= 0);
+    app.main->Setup().txtUsername->setText(QStringLiteral("after"));
+    app.main->Setup().txtServer->setText(QStringLiteral("example.org"));
+    ConfigStore::SaveConfig(*app.main);
+
+    // Every event on Config.ini itself: opened and written in place, or put there by a rename.
+    int replaced = 0;
+    int opened = 0;
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0 && qstrcmp(event->name, "Config.ini") == 0) {
+                replaced += (event->mask & IN_MOVED_TO) ? 1 : 0;
+                opened += (event->mask & IN_OPEN) ? 1 : 0;
+            }
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    QCOMPARE(replaced, 1);
+    QCOMPARE(opened, 1); // the one read of the save
+    QCOMPARE(app.Stored("Main", "Username"), QByteArray("after"));
+    QVERIFY(app.Ini().startsWith("; a comment of the operator's\r\n[Main]\r\nUsername=after\r\n"));
 }
 
 void ConfigStoreTest::failedSaveIsReportedOnce()
