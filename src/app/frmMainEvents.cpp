@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <chrono>
@@ -73,6 +74,7 @@ void frmMain::WireEvents()
         WriteChat(platform::FromScreen(description), colour::Red);
         CloseTelnet();
         CloseBnet();
+        ClearUsers();
         ConnectionLost(Reconnect::End::SocketError);
     });
 
@@ -236,6 +238,9 @@ qint32 frmMain::ZEPHProductID()
 void frmMain::ClearUsers()
 {
     roster->Clear();
+    // The channel's name goes with its users: the box names a channel only while the server
+    // sends that channel's events, and the next join fills both again.
+    txtChannelName->clear();
 }
 
 void frmMain::CloseBnet()

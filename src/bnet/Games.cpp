@@ -60,8 +60,10 @@ void InviteUsers(frmMain& main, const QList<QByteArray>& names)
 
 void AcceptInvitation(frmMain& main)
 {
-    if (main.Packet.SendPacket(&main.sckBnet, bnetid::LeaveChat))
+    if (main.Packet.SendPacket(&main.sckBnet, bnetid::LeaveChat)) {
         main.WriteChat("You have accepted to invitation.", colour::Magenta);
+        main.ClearUsers();
+    }
 }
 
 void HandleGameCreated(frmMain& main, const QByteArray& message)
@@ -72,6 +74,12 @@ void HandleGameCreated(frmMain& main, const QByteArray& message)
         main.WriteChat("Error: The game could not be created (status " +
                            QByteArray::number(*status) + ").",
                        colour::Red);
+        // A server parts the creator's channel at the request; back to it, so the box and the
+        // list show it again.
+        if (!main.CurrentChannel.isEmpty()) {
+            main.Packet.InsertNTString("/join " + main.CurrentChannel);
+            main.Packet.SendPacket(&main.sckBnet, bnetid::ChatLine);
+        }
         return;
     }
     main.WriteChat("Now sitting in game lobby.", colour::LightBlue);
@@ -94,8 +102,8 @@ void HandleInvitableUsers(frmMain& main, const QByteArray& message)
 void HandleArrangedTeam(frmMain& main)
 {
     main.War3Dialog().hide();
-    main.txtChannelName->setText(QStringLiteral("Arranged Game"));
     main.ClearUsers();
+    main.txtChannelName->setText(QStringLiteral("Arranged Game"));
 }
 
 void HandleInvitation(frmMain& main, const QByteArray& message)

@@ -62,6 +62,8 @@ void LeaveChatForGame(frmMain& main)
     wire::PacketBuffer packet(main.Sockets());
     packet.SendPacket(&main.sckBnet, bnetid::LeaveChat);
     main.WriteChat("Leaving chat while in game lobby.", colour::PureRed);
+    // The server sends no more of the channel's events.
+    main.ClearUsers();
 }
 
 } // namespace modBnet
