@@ -11,6 +11,7 @@
 #include "logon_service/wmodZEPH.h"
 #include "platform/TextCodec.h"
 #include "telnet/TelnetConsole.h"
+#include "wire/Ports.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,10 +19,6 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <chrono>
-
-namespace {
-constexpr quint16 ZEPHPort = 9367;
-}
 
 void frmMain::WireEvents()
 {
@@ -65,13 +62,20 @@ void frmMain::WireEvents()
         SetLoggedOn(false);
         ClearUsers();
         WriteChat("Connection Closed", colour::Red);
+        // A realm session cannot outlive the Battle.net connection it was opened through.
+        mnuDisconnectFromRealm_Click();
         CloseTelnet();
         ReceiveBuffer.Clear();
         ConnectionLost(Reconnect::End::ServerClosed);
     });
     connect(&sckBnet, &platform::Socket::OnError, this, [this](int, const QString& description) {
-        // A refused, unreachable or unknown server would otherwise leave no word at all.
-        WriteChat(platform::FromScreen(description), colour::Red);
+        // A refused, unreachable or unknown server would otherwise leave no word at all. The
+        // line names the server: the logon service's connection fails with the same words.
+        WriteChat(platform::FromScreen(description) + " (" +
+                      platform::FromScreen(sckBnet.RemoteHost()) + ":" +
+                      QByteArray::number(port::Bnet) + ")",
+                  colour::Red);
+        mnuDisconnectFromRealm_Click();
         CloseTelnet();
         CloseBnet();
         ClearUsers();
@@ -140,7 +144,7 @@ void frmMain::StartConnect(bool reconnecting)
     if (watching_)
         LogonTimer.start();
     CloseZEPH();
-    sckZEPH.Connect(QString::fromLatin1(ZEPHHost()), ZEPHPort);
+    sckZEPH.Connect(QString::fromLatin1(ZEPHHost()), port::ZEPH);
 }
 
 void frmMain::CancelReconnect()
@@ -221,6 +225,7 @@ void frmMain::mnuDisconnect_Click()
     CancelReconnect();
     WriteChat("Disconnected", colour::Red);
     ClearUsers();
+    mnuDisconnectFromRealm_Click();
     CloseZEPH();
     CloseBnet();
 }

@@ -472,6 +472,8 @@ void frmSetup::cmdSave_Click()
         return;
     ConfigStore::SaveConfig(main_);
     ConfigStore::FillWorkingSettings(main_);
+    // The realm menu follows the product at once.
+    main_.UpdateRealmMenu();
     // Switched off means off now, not at the next connection: nobody may get in meanwhile.
     if (!main_.TelnetAllowed())
         main_.TurnOffTelnet();

@@ -9,12 +9,12 @@
 #include "logon_service/ZEPHChecksumFunctions.h"
 #include "platform/TextCodec.h"
 #include "wire/ByteReader.h"
+#include "wire/Ports.h"
 
 namespace wmodZEPH {
 
 namespace {
 
-constexpr quint16 BnetPort = 6112;
 constexpr int HeaderLength = 3;
 constexpr int KeyHashLength = 36;
 
@@ -24,7 +24,7 @@ void HandleVersionByte(frmMain& main, const wire::ByteReader& in)
         return;
     main.LogonState.VersionByte = in.DWord(7);
     main.CloseBnet();
-    main.sckBnet.Connect(QString::fromLatin1(main.WorkingSettings.Server), BnetPort);
+    main.sckBnet.Connect(QString::fromLatin1(main.WorkingSettings.Server), port::Bnet);
 }
 
 void HandleVersionCheck(frmMain& main, const wire::ByteReader& in)
@@ -154,7 +154,10 @@ void OnZEPHClose(frmMain& main)
 
 void OnZEPHError(frmMain& main, const QString& description)
 {
-    main.WriteChat(platform::FromScreen(description), colour::Red);
+    // Named, as the Battle.net connection fails with the same words.
+    main.WriteChat(platform::FromScreen(description) + " (ZEPH " + main.ZEPHHost() + ":" +
+                       QByteArray::number(port::ZEPH) + ")",
+                   colour::Red);
     main.ZEPHLost();
 }
 

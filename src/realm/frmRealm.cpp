@@ -1,5 +1,6 @@
 // The realm chooser: the realms Battle.net lists, and Connect to log on to the chosen one.
 #include "realm/frmRealm.h"
+#include "app/Colours.h"
 #include "app/DialogKeys.h"
 
 #include "app/frmMain.h"
@@ -81,6 +82,11 @@ void frmRealm::cmdConnect_Click()
     if (chosen.isEmpty()) {
         main_.Dialogs().MessageBox(QStringLiteral("Please choose a realm to connect to."),
                                    QStringLiteral("Realm error"), platform::BoxIcon::None);
+        return;
+    }
+    // The realm logon goes through Battle.net; without it nothing would go out.
+    if (main_.sckBnet.State() != platform::Socket::sckConnected) {
+        main_.WriteChat("Cannot log on to the realm: not connected to Battle.net.", colour::Red);
         return;
     }
     modRealm::RequestRealmLogon(main_, chosen.first()->data(0, NameRole).toByteArray());

@@ -55,8 +55,10 @@ private slots:
     void unreachableServerIsReported()
     {
         QFETCH(QString, server);
-        const QString expected = DescriptionFor(server);
-        QVERIFY(!expected.isEmpty());
+        const QString description = DescriptionFor(server);
+        QVERIFY(!description.isEmpty());
+        // The line names the server it concerns.
+        const QString expected = description + " (" + server + ":6112)";
 
         QTemporaryDir dir;
         QFile ini(dir.filePath("Config.ini"));
