@@ -51,53 +51,28 @@ QByteArray TelnetOptions::OurSide(quint8 verb, quint8 option)
     // TIMING-MARK: every DO is a new mark, answered where it stands in the output.
     if (option == opt::TM)
         return verb == cmd::DO ? Command(cmd::WILL, opt::TM) : QByteArray();
-    State& state = us_[option];
-    if (verb == cmd::DO) {
-        switch (state) {
-        case State::No:
-            if (option == opt::SGA) {
-                state = State::Yes;
-                return Command(cmd::WILL, option);
-            }
-            return Command(cmd::WONT, option);
-        case State::Yes:
-            return {};
-        case State::WantNo: // our WONT answered by DO: take it as no, and say nothing more
-            state = State::No;
-            return {};
-        case State::WantYes:
-            state = State::Yes;
-            return {};
-        }
-        return {};
-    }
-    switch (state) {
-    case State::Yes:
-        state = State::No;
-        return Command(cmd::WONT, option);
-    case State::No:
-    case State::WantNo:
-    case State::WantYes:
-        state = State::No;
-        return {};
-    }
-    return {};
+    return Answer(us_[option], verb == cmd::DO, option == opt::SGA, cmd::WILL, cmd::WONT, option);
 }
 
 QByteArray TelnetOptions::TheirSide(quint8 verb, quint8 option)
 {
-    State& state = him_[option];
-    if (verb == cmd::WILL) {
+    return Answer(him_[option], verb == cmd::WILL, option == opt::SGA, cmd::DO, cmd::DONT, option);
+}
+
+QByteArray TelnetOptions::Answer(State& state, bool asksOn, bool accept, quint8 on, quint8 off,
+                                 quint8 option)
+{
+    if (asksOn) {
         switch (state) {
         case State::No:
-            if (option == opt::SGA) {
+            if (accept) {
                 state = State::Yes;
-                return Command(cmd::DO, option);
+                return Command(on, option);
             }
-            return Command(cmd::DONT, option);
+            return Command(off, option);
         case State::Yes:
             return {};
-        case State::WantNo:
+        case State::WantNo: // our refusal answered by a request: take it as no, say no more
             state = State::No;
             return {};
         case State::WantYes:
@@ -109,7 +84,7 @@ QByteArray TelnetOptions::TheirSide(quint8 verb, quint8 option)
     switch (state) {
     case State::Yes:
         state = State::No;
-        return Command(cmd::DONT, option);
+        return Command(off, option);
     case State::No:
     case State::WantNo:
     case State::WantYes:

@@ -47,6 +47,10 @@ private:
     enum class State : quint8 { No, Yes, WantNo, WantYes };
     QByteArray OurSide(quint8 verb, quint8 option);
     QByteArray TheirSide(quint8 verb, quint8 option);
+    // One side's state moved by a request to turn the option on (`asksOn`) or off; `accept`
+    // is whether the console agrees to have it on, `on` and `off` the verbs of its answers.
+    static QByteArray Answer(State& state, bool asksOn, bool accept, quint8 on, quint8 off,
+                             quint8 option);
 
     std::array<State, 256> us_{};
     std::array<State, 256> him_{};

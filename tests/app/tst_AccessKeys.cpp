@@ -1,16 +1,8 @@
 // Every access key (the letter after "&") is used once in the menu bar, in each menu and in
 // each dialog, so Alt and a letter always reach one thing.
 #include "AppFixture.h"
+#include "Dialogs.h"
 #include "TestRegistry.h"
-#include "app/frmSetup.h"
-#include "bnet/frmChannels.h"
-#include "bnet/frmCreateGame.h"
-#include "bnet/frmProfile.h"
-#include "bnet/frmSC.h"
-#include "bnet/frmW3Invited.h"
-#include "bnet/frmWar3.h"
-#include "realm/frmCharacters.h"
-#include "realm/frmRealm.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -115,28 +107,7 @@ private slots:
     {
         QFETCH(QString, dialog);
         AppFixture app;
-        frmMain& main = *app.main;
-        QWidget* window = nullptr;
-        if (dialog == "frmSetup")
-            window = &main.Setup();
-        else if (dialog == "frmChannels")
-            window = &main.ChannelList();
-        else if (dialog == "frmProfile")
-            window = &main.Profile();
-        else if (dialog == "frmCreateGame")
-            window = &main.CreateGameDialog();
-        else if (dialog == "frmSC")
-            window = &main.StarcraftDialog();
-        else if (dialog == "frmWar3")
-            window = &main.War3Dialog();
-        else if (dialog == "frmW3Invited")
-            window = &main.InvitedDialog();
-        else if (dialog == "frmCharacters")
-            window = &main.Characters();
-        else {
-            main.ShowRealmChooser({"East"});
-            window = main.RealmChooser();
-        }
+        QWidget* window = MakeDialog(*app.main, dialog);
         QVERIFY(window);
         // The setup dialog shows one page at a time, chosen in its list.
         auto* pages = window->findChild<QListWidget*>(QStringLiteral("lstFrames"));

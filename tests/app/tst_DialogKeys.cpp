@@ -2,16 +2,8 @@
 // in a box or a list presses the dialog's default button where it has one and nothing where it
 // has none; only that button is drawn as the default.
 #include "AppFixture.h"
+#include "Dialogs.h"
 #include "TestRegistry.h"
-#include "app/frmSetup.h"
-#include "bnet/frmChannels.h"
-#include "bnet/frmCreateGame.h"
-#include "bnet/frmProfile.h"
-#include "bnet/frmSC.h"
-#include "bnet/frmW3Invited.h"
-#include "bnet/frmWar3.h"
-#include "realm/frmCharacters.h"
-#include "realm/frmRealm.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -26,27 +18,7 @@ namespace {
 
 QWidget* Open(frmMain& main, const QString& dialog)
 {
-    QWidget* window = nullptr;
-    if (dialog == "frmSetup")
-        window = &main.Setup();
-    else if (dialog == "frmChannels")
-        window = &main.ChannelList();
-    else if (dialog == "frmProfile")
-        window = &main.Profile();
-    else if (dialog == "frmCreateGame")
-        window = &main.CreateGameDialog();
-    else if (dialog == "frmSC")
-        window = &main.StarcraftDialog();
-    else if (dialog == "frmWar3")
-        window = &main.War3Dialog();
-    else if (dialog == "frmW3Invited")
-        window = &main.InvitedDialog();
-    else if (dialog == "frmCharacters")
-        window = &main.Characters();
-    else {
-        main.ShowRealmChooser({"East"});
-        window = main.RealmChooser();
-    }
+    QWidget* window = MakeDialog(main, dialog);
     if (window) {
         window->show();
         window->activateWindow();

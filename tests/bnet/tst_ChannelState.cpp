@@ -18,6 +18,23 @@ namespace {
 
 const char* const PeerAddress = "127.0.0.51";
 
+// A main window logged on to a scripted peer, in the channel given.
+struct InChannel {
+    apptest::AppFixture app{"[Main]\r\nUsername=Zed\r\n"};
+    testserver::ScriptedPeer peer;
+
+    bool Join(const QByteArray& channel)
+    {
+        if (!peer.Listen(QHostAddress(QString::fromLatin1(PeerAddress)), 6112))
+            return false;
+        app.main->sckBnet.Connect(QString::fromLatin1(PeerAddress), 6112);
+        if (!clientrig::TakeAnnounce(peer))
+            return false;
+        modBnet::HandleBnetMessage(*app.main, testserver::ChatEventFrame(0x07, 0, "Zed", channel));
+        return true;
+    }
+};
+
 } // namespace
 
 class ChannelStateTest : public QObject {
@@ -36,14 +53,10 @@ private slots:
     void leavingEmptiesBoxAndList()
     {
         QFETCH(QString, how);
-        apptest::AppFixture app{"[Main]\r\nUsername=Zed\r\n"};
-        testserver::ScriptedPeer peer;
-        frmMain& main = *app.main;
-        QVERIFY(peer.Listen(QHostAddress(QString::fromLatin1(PeerAddress)), 6112));
-        main.sckBnet.Connect(QString::fromLatin1(PeerAddress), 6112);
-        QVERIFY(clientrig::TakeAnnounce(peer));
-        modBnet::HandleBnetMessage(main, testserver::ChatEventFrame(0x07, 0, "Zed", "Zarvo Demo"));
-        for (const QByteArray& name : {"Zed", "Amy", "Bob"})
+        InChannel c;
+        QVERIFY(c.Join("Zarvo Demo"));
+        frmMain& main = *c.app.main;
+        for (const char* name : {"Zed", "Amy", "Bob"})
             modBnet::HandleBnetMessage(main, testserver::ChatEventFrame(0x01, 0, name, "PXES"));
         QCOMPARE(main.txtChannelName->text(), QString("Zarvo Demo [3]"));
         QCOMPARE(main.roster->Count(), 3);
@@ -51,7 +64,7 @@ private slots:
         if (how == "disconnect") {
             main.mnuDisconnect_Click();
         } else if (how == "closed") {
-            peer.CloseClient();
+            c.peer.CloseClient();
             QTRY_VERIFY(main.sckBnet.State() != platform::Socket::sckConnected);
         } else if (how == "game") {
             modBnet::HandleBnetMessage(main, testserver::GameCreatedReply(0));
@@ -66,16 +79,10 @@ private slots:
 
     void refusedGameGoesBackToTheChannel()
     {
-        apptest::AppFixture app{"[Main]\r\nUsername=Zed\r\n"};
-        testserver::ScriptedPeer peer;
-        frmMain& main = *app.main;
-        QVERIFY(peer.Listen(QHostAddress(QString::fromLatin1(PeerAddress)), 6112));
-        main.sckBnet.Connect(QString::fromLatin1(PeerAddress), 6112);
-        QVERIFY(clientrig::TakeAnnounce(peer));
-        modBnet::HandleBnetMessage(main, testserver::ChatEventFrame(0x07, 0, "Zed", "Op Zed"));
-
-        modBnet::HandleBnetMessage(main, testserver::GameCreatedReply(1));
-        QCOMPARE(peer.TakeBnetFrame(), testserver::BnetFrame(0x0E, "/join Op Zed\0"_qba));
+        InChannel c;
+        QVERIFY(c.Join("Op Zed"));
+        modBnet::HandleBnetMessage(*c.app.main, testserver::GameCreatedReply(1));
+        QCOMPARE(c.peer.TakeBnetFrame(), testserver::BnetFrame(0x0E, "/join Op Zed\0"_qba));
     }
 };
 
