@@ -3,6 +3,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QScrollBar>
@@ -13,10 +14,26 @@ namespace ui {
 
 namespace {
 
-// The application's style with a dark groove and a light thumb: styles draw both from the
-// button colour, which on black gives a thumb that hardly stands out from its groove.
-class DarkScrollBarStyle : public QProxyStyle {
+// The application's style for the dark views: a light thumb on a dark groove (styles draw both
+// from the button colour, which on black gives a thumb that hardly stands out), and a frame
+// that shows the keyboard focus in the highlight colour (styles draw none for these views).
+class DarkViewStyle : public QProxyStyle {
 public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_Frame || !qobject_cast<const QAbstractScrollArea*>(widget)) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const bool focused = option->state & State_HasFocus;
+        painter->save();
+        painter->setPen(focused ? option->palette.color(QPalette::Highlight)
+                                : QColor(0x40, 0x40, 0x40));
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                             QPainter* painter, const QWidget* widget) const override
     {
@@ -38,15 +55,16 @@ public:
     }
 };
 
-// Scroll bars whose thumb stands out from its groove on a dark view.
-void SetDarkScrollBars(QAbstractScrollArea* area)
+// The dark view's style on the view itself (its frame) and on its scroll bars.
+void SetDarkViewStyle(QAbstractScrollArea* area)
 {
     // One style for every dark view; it lives as long as the application.
-    static DarkScrollBarStyle* const style = [] {
-        auto* made = new DarkScrollBarStyle;
+    static DarkViewStyle* const style = [] {
+        auto* made = new DarkViewStyle;
         made->setParent(qApp);
         return made;
     }();
+    area->setStyle(style);
     for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
         bar->setStyle(style);
 }
@@ -74,7 +92,7 @@ void SetDarkPalette(QWidget* widget)
         palette.setColor(QPalette::Disabled, role, QColor(0x9A, 0x9A, 0x9A));
     widget->setPalette(palette);
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
-        SetDarkScrollBars(area);
+        SetDarkViewStyle(area);
 }
 
 } // namespace ui

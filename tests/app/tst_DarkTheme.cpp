@@ -1,7 +1,9 @@
-// The dark views as drawn: the chat log's scroll-bar thumb stands out from its groove.
+// The dark views as drawn: the chat log's scroll-bar thumb stands out from its groove, and the
+// chat log and the user list show in their frame which of them has the keyboard.
 #include "AppFixture.h"
 #include "TestRegistry.h"
 
+#include <QComboBox>
 #include <QImage>
 #include <QScrollBar>
 #include <QStyle>
@@ -63,6 +65,36 @@ private slots:
                                    groove.bottom() - thumb.bottom() - 6));
         QVERIFY2(inThumb - inGroove > 80,
                  qPrintable(QString("thumb %1, groove %2").arg(inThumb).arg(inGroove)));
+    }
+
+    void focusShowsInTheFrame_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::newRow("chat log") << "RTB";
+        QTest::newRow("user list") << "Users";
+    }
+
+    void focusShowsInTheFrame()
+    {
+        QFETCH(QString, view);
+        AppFixture app;
+        app.main->show();
+        app.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.main.get()));
+        QWidget* widget = app.main->findChild<QWidget*>(view);
+        QVERIFY(widget);
+        const auto edge = [widget] {
+            return widget->grab().toImage().pixelColor(0, widget->height() / 2);
+        };
+        app.main->txtSend->setFocus();
+        QTRY_VERIFY(!widget->hasFocus());
+        const QColor without = edge();
+        widget->setFocus();
+        QTRY_VERIFY(widget->hasFocus());
+        const QColor with = edge();
+        QCOMPARE(with, widget->palette().color(QPalette::Highlight));
+        QVERIFY(with != without);
+        QVERIFY2(qGray(without.rgb()) > 0x20, qPrintable(without.name())); // an edge on black
     }
 };
 
