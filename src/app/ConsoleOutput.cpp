@@ -103,7 +103,7 @@ void ConsoleWriter::Flush()
 
 void ConsoleDialogs::MessageBox(const QString& text, const QString& title, platform::BoxIcon)
 {
-    shown_.append(text);
+    ++shown_;
     QString line = text;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QByteArray out =

@@ -49,8 +49,10 @@ class ConsoleDialogs : public platform::Dialogs {
 public:
     void MessageBox(const QString& text, const QString& title, platform::BoxIcon icon) override;
     QString OpenFile(const QString& title, const QString& filter) override;
-    QStringList Shown() const { return shown_; }
+    // How many boxes were shown; only the count is kept, so a server that brings up box after
+    // box in a long run cannot grow the program.
+    qint64 ShownCount() const { return shown_; }
 
 private:
-    QStringList shown_;
+    qint64 shown_ = 0;
 };

@@ -188,7 +188,7 @@ int main(int argc, char** argv)
         };
         frmMain window(options);
         // Start-up saved every setting; a box now means it could not.
-        if (!dialogs.Shown().isEmpty())
+        if (dialogs.ShownCount() > 0)
             return Fail(
                 QStringLiteral("cannot go on without a writable %1").arg(window.ConfigPath()));
         if (window.WorkingSettings.Username.isEmpty())
