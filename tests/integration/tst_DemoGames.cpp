@@ -58,7 +58,9 @@ private slots:
         QVERIFY(client.written);
         frmMain& main = client.main;
         main.mnuConnect_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(Lines(main).contains("Joined channel Zarvo Demo"), 10000);
+        // The logon joins twice, the server's first channel and then the home channel, both
+        // this one here: the second join's line must be in before the lines are counted.
+        QTRY_COMPARE_WITH_TIMEOUT(Lines(main).count("Joined channel Zarvo Demo"), 2, 10000);
         QTRY_VERIFY(main.roster->Count() > 1);
         qsizetype seen = Lines(main).size();
 
