@@ -1,6 +1,7 @@
 // Builds the About window and draws the program's icon.
 #include "app/frmAbout.h"
 #include "app/DialogKeys.h"
+#include "app/FontScale.h"
 
 #include <QFrame>
 #include <QImage>
@@ -32,7 +33,6 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     auto* picIcon = new QLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
     picIcon->setGeometry(Twips(240, 240, 480, 480));
-    picIcon->setPixmap(ProgramIcon().pixmap(32, 32));
 
     auto* lblTitle = new QLabel(QStringLiteral("Zarvo"), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
@@ -75,6 +75,8 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     cmdOK->setGeometry(Twips(3600, 2580, 1260, 375));
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     dialogkeys::Install(*this, cmdOK);
+    ui::ScaleToFont(*this);
+    picIcon->setPixmap(ProgramIcon().pixmap(picIcon->size()));
 }
 
 QImage frmAbout::ProgramIconImage(int size)

@@ -6,6 +6,7 @@
 #include "app/ChatView.h"
 #include "app/ConfigStore.h"
 #include "app/DarkPalette.h"
+#include "app/FontScale.h"
 #include "app/frmAbout.h"
 #include "app/frmSetup.h"
 #include "chat/RosterView.h"
@@ -216,7 +217,9 @@ void frmMain::BuildMenus()
             &frmMain::mnuAbout_Click);
     connect(addItem(help, "mnuHelp", "&Help"), &QAction::triggered, this, &frmMain::mnuHelp_Click);
 
-    setFixedSize(ClientWidth, ClientHeight + bar->sizeHint().height());
+    QWidget* client = centralWidget();
+    ui::ScaleToFont(*client);
+    setFixedSize(client->minimumWidth(), client->minimumHeight() + bar->sizeHint().height());
 }
 
 void frmMain::StartUp()

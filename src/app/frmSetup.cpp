@@ -4,6 +4,7 @@
 #include "app/Colours.h"
 #include "app/ConfigStore.h"
 #include "app/DialogKeys.h"
+#include "app/FontScale.h"
 #include "app/ProductCodes.h"
 #include "app/frmMain.h"
 #include "platform/DataProtection.h"
@@ -181,7 +182,7 @@ frmSetup::frmSetup(frmMain& main, QWidget* parent) : QDialog(parent), main_(main
     // The design's outer size, given to the area inside the frame like the main window's.
     setFixedSize(5505 / 15, 3450 / 15);
     QFont font(QStringLiteral("Verdana"));
-    font.setPointSizeF(9.75);
+    font.setPointSizeF(DrawnPoints);
     setFont(font);
 
     lstFrames = new QListWidget(this);
@@ -238,6 +239,42 @@ frmSetup::frmSetup(frmMain& main, QWidget* parent) : QDialog(parent), main_(main
             [this](int position, int, int) { greetingChangeAt_ = position; });
     connect(txtTelnetGreet, &QPlainTextEdit::textChanged, this, &frmSetup::txtTelnetGreet_Change);
     dialogkeys::Install(*this, cmdSave);
+    FitToFont();
+}
+
+void frmSetup::FitToFont()
+{
+    ui::ScaleToFont(*this, DrawnPoints);
+    const QSize outside(width() - fraLogin->geometry().right(),
+                        height() - Label13->geometry().bottom());
+    const int gap = Label13->y() - fraLogin->geometry().bottom();
+    // Where the font needs more room than the drawing gave even at its own size, the list, the
+    // pages and the note grow and what lies below them moves down.
+    int rows = 2 * lstFrames->frameWidth();
+    for (int i = 0; i < lstFrames->count(); ++i)
+        rows += lstFrames->sizeHintForRow(i);
+    const int listGrowth = std::max(0, rows - lstFrames->height());
+    lstFrames->resize(lstFrames->width(), lstFrames->height() + listGrowth);
+    for (QPushButton* button : {cmdSave, cmdCancel})
+        button->move(button->x(), button->y() + listGrowth);
+
+    // A greeting of a few lines stays in view on the Telnet page.
+    txtTelnetGreet->setMinimumHeight(3 * txtTelnetGreet->fontMetrics().lineSpacing() +
+                                     2 * txtTelnetGreet->frameWidth() + 8);
+    QSize page = fraLogin->size();
+    for (QGroupBox* each : std::as_const(pages_))
+        page = page.expandedTo(each->minimumSizeHint());
+    const QSize pageGrowth = page - fraLogin->size();
+    for (QGroupBox* each : std::as_const(pages_))
+        each->resize(page);
+
+    const int below = std::max(cmdCancel->geometry().bottom(), fraLogin->geometry().bottom());
+    const int noteWidth = Label13->width() + pageGrowth.width();
+    Label13->setGeometry(Label13->x(), below + gap, noteWidth,
+                         std::max(Label13->height(), Label13->heightForWidth(noteWidth)));
+    lblRefused->setGeometry(Label13->geometry());
+    setFixedSize(fraLogin->geometry().right() + outside.width(),
+                 Label13->geometry().bottom() + outside.height());
 }
 
 void frmSetup::GuardField(QLineEdit* field, bool secret)

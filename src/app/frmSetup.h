@@ -87,7 +87,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The dialog's font, as the dialog was drawn for it.
+    static constexpr double DrawnPoints = 9.75;
+
     void BuildPages();
+    // Grows the dialog and what it holds to what its font needs.
+    void FitToFont();
     QRadioButton* AddProduct(const char* name, const char* caption, const char* code, bool shown);
     void CloseAndDestroy();
     // Fields refuse what Config.ini cannot give back, and say why.

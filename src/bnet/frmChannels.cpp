@@ -3,6 +3,7 @@
 
 #include "app/Colours.h"
 #include "app/DialogKeys.h"
+#include "app/FontScale.h"
 #include "app/frmMain.h"
 #include "bnet/ChannelListMessage.h"
 #include "bnet/SendChat.h"
@@ -69,6 +70,7 @@ frmChannels::frmChannels(frmMain& main, QWidget* parent) : QDialog(parent), main
     connect(Channels, &QTreeWidget::itemSelectionChanged, this, &frmChannels::Channels_Click);
     // Enter in the box or the list joins what the box names.
     dialogkeys::Install(*this, cmdJoin);
+    ui::ScaleToFont(*this);
 }
 
 void frmChannels::SetChannels(const QList<QByteArray>& names)

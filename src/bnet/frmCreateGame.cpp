@@ -1,6 +1,7 @@
 // The game-type chooser: Starcraft opens the game dialog, Warcraft III Ladder the invite dialog.
 #include "bnet/frmCreateGame.h"
 #include "app/DialogKeys.h"
+#include "app/FontScale.h"
 
 #include "app/frmMain.h"
 #include "bnet/frmSC.h"
@@ -43,6 +44,7 @@ frmCreateGame::frmCreateGame(frmMain& main) : QWidget(&main, Qt::Dialog), main_(
     connect(cmdStarcraft, &QPushButton::clicked, this, &frmCreateGame::cmdStarcraft_Click);
     connect(cmdOk, &QPushButton::clicked, this, &frmCreateGame::cmdOk_Click);
     dialogkeys::Install(*this, nullptr);
+    ui::ScaleToFont(*this);
 }
 
 void frmCreateGame::cmdWar3Ladder_Click()

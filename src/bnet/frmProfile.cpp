@@ -3,6 +3,7 @@
 
 #include "app/Colours.h"
 #include "app/DialogKeys.h"
+#include "app/FontScale.h"
 #include "app/frmMain.h"
 #include "bnet/MessageIds.h"
 #include "platform/TextCodec.h"
@@ -101,6 +102,7 @@ frmProfile::frmProfile(frmMain& main, QWidget* parent) : QDialog(parent), main_(
 
     SetCaption(InitialCaption);
     dialogkeys::Install(*this, nullptr);
+    ui::ScaleToFont(*this);
 }
 
 void frmProfile::Load()

@@ -1,6 +1,7 @@
 // The Starcraft game dialog: its controls, the speed names, the map picker and the two sends.
 #include "bnet/frmSC.h"
 #include "app/DialogKeys.h"
+#include "app/FontScale.h"
 
 #include "app/Colours.h"
 #include "app/DarkPalette.h"
@@ -133,6 +134,7 @@ frmSC::frmSC(frmMain& main) : QWidget(&main, Qt::Dialog), main_(main)
     txtGamePass->setText(platform::ToScreen(account));
     txtGameMap->setText(QStringLiteral("Challenger"));
     dialogkeys::Install(*this, nullptr);
+    ui::ScaleToFont(*this);
 }
 
 void frmSC::sldGameSpeed_Change()

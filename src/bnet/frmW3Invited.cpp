@@ -1,6 +1,7 @@
 // The arranged-team invitation dialog: the inviting names, the host kept, and Accept.
 #include "bnet/frmW3Invited.h"
 #include "app/DialogKeys.h"
+#include "app/FontScale.h"
 
 #include "app/frmMain.h"
 #include "bnet/Games.h"
@@ -44,6 +45,7 @@ frmW3Invited::frmW3Invited(frmMain& main) : QWidget(&main, Qt::Dialog), main_(ma
 
     connect(cmdAccept, &QPushButton::clicked, this, &frmW3Invited::cmdAccept_Click);
     dialogkeys::Install(*this, nullptr);
+    ui::ScaleToFont(*this);
 }
 
 void frmW3Invited::AddInvitation(const modBnet::ArrangedInvitation& invitation)

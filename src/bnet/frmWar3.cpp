@@ -1,6 +1,7 @@
 // The arranged-team invite dialog: its list of invitable users and its three buttons.
 #include "bnet/frmWar3.h"
 #include "app/DialogKeys.h"
+#include "app/FontScale.h"
 
 #include "app/frmMain.h"
 #include "bnet/Games.h"
@@ -43,6 +44,7 @@ frmWar3::frmWar3(frmMain& main) : QWidget(&main, Qt::Dialog), main_(main)
     connect(cmdInvite, &QPushButton::clicked, this, &frmWar3::cmdInvite_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmWar3::cmdCancel_Click);
     dialogkeys::Install(*this, nullptr);
+    ui::ScaleToFont(*this);
 
     modBnet::RequestMatchmakingFile(main_);
 }

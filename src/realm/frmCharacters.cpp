@@ -1,6 +1,7 @@
 // The account's characters on the realm; Logon logs on to the selected one.
 #include "realm/frmCharacters.h"
 #include "app/DialogKeys.h"
+#include "app/FontScale.h"
 
 #include "app/frmMain.h"
 #include "platform/TextCodec.h"
@@ -39,6 +40,7 @@ frmCharacters::frmCharacters(frmMain& main, QWidget* parent) : QDialog(parent), 
     cmdLogon->setGeometry(8, 210, 224, 30);
     connect(cmdLogon, &QPushButton::clicked, this, &frmCharacters::cmdLogon_Click);
     dialogkeys::Install(*this, cmdLogon);
+    ui::ScaleToFont(*this);
 }
 
 void frmCharacters::SetCharacters(const QList<QByteArray>& names)

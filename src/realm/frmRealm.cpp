@@ -2,6 +2,7 @@
 #include "realm/frmRealm.h"
 #include "app/Colours.h"
 #include "app/DialogKeys.h"
+#include "app/FontScale.h"
 
 #include "app/frmMain.h"
 #include "platform/TextCodec.h"
@@ -56,6 +57,7 @@ frmRealm::frmRealm(frmMain& main, QWidget* parent) : QDialog(parent), main_(main
     cmdCancel->setGeometry(134, 210, 118, 30);
     connect(cmdCancel, &QPushButton::clicked, this, &frmRealm::cmdCancel_Click);
     dialogkeys::Install(*this, cmdConnect);
+    ui::ScaleToFont(*this);
 }
 
 void frmRealm::Load(const QList<QByteArray>& realms)

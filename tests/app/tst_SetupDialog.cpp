@@ -113,7 +113,10 @@ void SetupDialogTest::layout()
     QCOMPARE(entries, (QStringList{"Login Config", "CD-Keys, Channel", "Idle", "Client", "Telnet",
                                    "Unattended", "Other"}));
     QVERIFY(dialog->lstFrames->selectedItems().isEmpty());
-    QCOMPARE(dialog->lstFrames->geometry(), QRect(8, 16, 129, 100));
+    // At their drawn places and widths, taller where the font needs it to show every entry.
+    QCOMPARE(dialog->lstFrames->geometry().topLeft(), QPoint(8, 16));
+    QCOMPARE(dialog->lstFrames->width(), 129);
+    QVERIFY(dialog->lstFrames->height() >= 100);
     QCOMPARE(dialog->cmdSave->text(), QStringLiteral("&Save"));
     QVERIFY(dialog->cmdSave->isDefault());
     QCOMPARE(dialog->cmdCancel->text(), QStringLiteral("&Cancel"));
@@ -129,7 +132,9 @@ void SetupDialogTest::layout()
                                                      {dialog->fraTelnet, "Telnet Settings"}};
     for (const auto& [page, caption] : pages) {
         QCOMPARE(page->title(), caption);
-        QCOMPARE(page->geometry(), QRect(144, 8, 217, 177));
+        QCOMPARE(page->geometry(), dialog->fraLogin->geometry());
+        QCOMPARE(page->geometry().topLeft(), QPoint(144, 8));
+        QVERIFY(page->width() >= 217 && page->height() >= 177);
     }
     QCOMPARE(VisiblePages(dialog), QStringLiteral("fraLogin"));
 

@@ -1,0 +1,94 @@
+// Scales hand-placed windows by the size of their font.
+#include "app/FontScale.h"
+
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLayout>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+// Text widths do not grow quite with the height, as hinting rounds each glyph.
+const QString Sample = QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789");
+
+bool PlacedByLayout(const QWidget& widget)
+{
+    const QWidget* parent = widget.parentWidget();
+    return parent && parent->layout() && parent->layout()->indexOf(&widget) >= 0;
+}
+
+// Containers whose children are the window's own controls; inside other widgets (lists,
+// combo boxes, scroll areas) the children are the widget's parts, which it places itself.
+bool HoldsControls(const QWidget& widget)
+{
+    if (qobject_cast<const QGroupBox*>(&widget))
+        return true;
+    if (qobject_cast<const QAbstractScrollArea*>(&widget))
+        return false;
+    const QMetaObject* type = widget.metaObject();
+    return type == &QWidget::staticMetaObject || type == &QFrame::staticMetaObject;
+}
+
+bool HasFixedSize(const QWidget& widget)
+{
+    return widget.minimumSize() == widget.maximumSize() && !widget.minimumSize().isEmpty();
+}
+
+void ScaleChildren(QWidget& container, double scale)
+{
+    for (QObject* object : container.children()) {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!widget || widget->isWindow())
+            continue;
+        if (HasFixedSize(*widget))
+            widget->setFixedSize(Scaled(QRect(QPoint(), widget->minimumSize()), scale).size());
+        if (!PlacedByLayout(*widget))
+            widget->setGeometry(Scaled(widget->geometry(), scale));
+        if (HoldsControls(*widget))
+            ScaleChildren(*widget, scale);
+    }
+}
+
+} // namespace
+
+double FontScale(const QFont& font, double drawnPoints)
+{
+    QFont drawn(font);
+    drawn.setPixelSize(std::max(1, int(std::lround(drawnPoints * 96.0 / 72.0))));
+    const QFontMetricsF now(font);
+    const QFontMetricsF then(drawn);
+    const double height = now.height() / then.height();
+    const double width = now.horizontalAdvance(Sample) / then.horizontalAdvance(Sample);
+    return std::max({1.0, height, width});
+}
+
+QRect Scaled(const QRect& rect, double scale)
+{
+    if (scale == 1.0)
+        return rect;
+    const auto at = [scale](int value) { return int(std::lround(value * scale)); };
+    const int left = at(rect.left());
+    const int top = at(rect.top());
+    return QRect(left, top, at(rect.left() + rect.width()) - left,
+                 at(rect.top() + rect.height()) - top);
+}
+
+double ScaleToFont(QWidget& window, double drawnPoints)
+{
+    const double scale = FontScale(window.font(), drawnPoints);
+    if (scale == 1.0)
+        return scale;
+    if (HasFixedSize(window))
+        window.setFixedSize(Scaled(QRect(QPoint(), window.minimumSize()), scale).size());
+    ScaleChildren(window, scale);
+    return scale;
+}
+
+} // namespace ui

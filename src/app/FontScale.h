@@ -1,0 +1,26 @@
+// Windows placed by hand grow with their font, so large fonts (a high font DPI on an unscaled
+// screen, or a larger desktop font) never cut their texts.
+#pragma once
+
+#include <QRect>
+
+class QFont;
+class QWidget;
+
+namespace ui {
+
+// The point size of the font the windows were drawn with, at 96 DPI.
+inline constexpr double DrawnPoints = 9.0;
+
+// How much larger the font shows than the same font at the drawn size and 96 DPI, in height
+// and in width, whichever is more; never below 1.
+double FontScale(const QFont& font, double drawnPoints = DrawnPoints);
+
+// A rectangle with its edges scaled, so widgets that touched still touch.
+QRect Scaled(const QRect& rect, double scale);
+
+// Scales the fixed size of the window and of every widget in it, and the place of every widget
+// not placed by a layout, inside plain containers (frames, group boxes) too. Returns the scale.
+double ScaleToFont(QWidget& window, double drawnPoints = DrawnPoints);
+
+} // namespace ui
