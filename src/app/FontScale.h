@@ -9,6 +9,12 @@ class QWidget;
 
 namespace ui {
 
+// A place drawn in twips; the screen the windows were drawn on has 15 twips to a pixel.
+inline QRect Twips(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
 // The point size of the font the windows were drawn with, at 96 DPI.
 inline constexpr double DrawnPoints = 9.0;
 

@@ -11,15 +11,6 @@
 #include <QPushButton>
 #include <QVersionNumber>
 
-namespace {
-
-QRect Twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
-
-} // namespace
-
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
@@ -32,11 +23,11 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
 
     auto* picIcon = new QLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
-    picIcon->setGeometry(Twips(240, 240, 480, 480));
+    picIcon->setGeometry(ui::Twips(240, 240, 480, 480));
 
     auto* lblTitle = new QLabel(QStringLiteral("Zarvo"), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setGeometry(Twips(1050, 240, 3885, 480));
+    lblTitle->setGeometry(ui::Twips(1050, 240, 3885, 480));
     QFont titleFont = lblTitle->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
     titleFont.setBold(true);
@@ -49,7 +40,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
                                       .arg(version.microVersion()),
                                   this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
-    lblVersion->setGeometry(Twips(1050, 780, 3885, 225));
+    lblVersion->setGeometry(ui::Twips(1050, 780, 3885, 225));
 
     auto* lblDescription = new QLabel(
         QStringLiteral("This bot supports all Battle.net clients. The version checks and the "
@@ -57,7 +48,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
                        "so no game files are needed on this computer."),
         this);
     lblDescription->setObjectName(QStringLiteral("lblDescription"));
-    lblDescription->setGeometry(Twips(1050, 1080, 3885, 1170));
+    lblDescription->setGeometry(ui::Twips(1050, 1080, 3885, 1170));
     lblDescription->setWordWrap(true);
     lblDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -67,12 +58,12 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
         rule->setObjectName(QStringLiteral("Line%1").arg(i + 1));
         rule->setFrameShape(QFrame::HLine);
         rule->setFrameShadow(i == 0 ? QFrame::Sunken : QFrame::Plain);
-        rule->setGeometry(Twips(120, 2340 + i * 30, 4815, 30));
+        rule->setGeometry(ui::Twips(120, 2340 + i * 30, 4815, 30));
     }
 
     auto* cmdOK = new QPushButton(QStringLiteral("&Ok"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(Twips(3600, 2580, 1260, 375));
+    cmdOK->setGeometry(ui::Twips(3600, 2580, 1260, 375));
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     dialogkeys::Install(*this, cmdOK);
     ui::ScaleToFont(*this);

@@ -34,12 +34,6 @@ namespace {
 constexpr int ClientWidth = 852;
 constexpr int ClientHeight = 532;
 
-// Design positions are in twips; the screen has 15 twips to a pixel.
-QRect Twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
-
 QFont DesignFont(const char* family, qreal points)
 {
     QFont font(QString::fromLatin1(family));
@@ -95,7 +89,7 @@ void frmMain::BuildWindow()
 
     RTB = new ChatView(client);
     RTB->setObjectName(QStringLiteral("RTB"));
-    RTB->setGeometry(Twips(120, 120, 9255, 7335));
+    RTB->setGeometry(ui::Twips(120, 120, 9255, 7335));
     RTB->setReadOnly(true);
     RTB->setUndoRedoEnabled(false);
     RTB->setAcceptRichText(false);
@@ -113,14 +107,14 @@ void frmMain::BuildWindow()
     // from the history as it is typed, and swap it for an entry that matches it in other
     // letter case.
     txtSend->setCompleter(nullptr);
-    txtSend->setGeometry(Twips(120, 7560, 9255, 315));
+    txtSend->setGeometry(ui::Twips(120, 7560, 9255, 315));
     txtSend->setFont(DesignFont("Verdana", 8.25));
     MakeDark(txtSend);
     MakeDark(txtSend->lineEdit());
 
     txtChannelName = new QLineEdit(client);
     txtChannelName->setObjectName(QStringLiteral("txtChannelName"));
-    txtChannelName->setGeometry(Twips(9480, 120, 3135, 375));
+    txtChannelName->setGeometry(ui::Twips(9480, 120, 3135, 375));
     txtChannelName->setText(QStringLiteral("~*~"));
     txtChannelName->setAlignment(Qt::AlignCenter);
     txtChannelName->setReadOnly(true);
@@ -131,7 +125,7 @@ void frmMain::BuildWindow()
     // header reads "Username" from the start.
     Users = new RosterView(client);
     Users->setObjectName(QStringLiteral("Users"));
-    Users->setGeometry(Twips(9480, 600, 3135, 7285));
+    Users->setGeometry(ui::Twips(9480, 600, 3135, 7285));
     MakeDark(Users);
 
     WireInputLine();

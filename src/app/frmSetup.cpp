@@ -32,11 +32,6 @@
 
 namespace {
 
-QRect Twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
-
 QLineEdit* NewField(QWidget* page, const char* name, int limit = 0, bool masked = false)
 {
     auto* field = new QLineEdit(page);
@@ -187,7 +182,7 @@ frmSetup::frmSetup(frmMain& main, QWidget* parent) : QDialog(parent), main_(main
 
     lstFrames = new QListWidget(this);
     lstFrames->setObjectName(QStringLiteral("lstFrames"));
-    lstFrames->setGeometry(Twips(120, 240, 1935, 1500));
+    lstFrames->setGeometry(ui::Twips(120, 240, 1935, 1500));
     lstFrames->addItems({QStringLiteral("Login Config"), QStringLiteral("CD-Keys, Channel"),
                          QStringLiteral("Idle"), QStringLiteral("Client"), QStringLiteral("Telnet"),
                          QStringLiteral("Unattended"), QStringLiteral("Other")});
@@ -196,12 +191,12 @@ frmSetup::frmSetup(frmMain& main, QWidget* parent) : QDialog(parent), main_(main
 
     cmdSave = new QPushButton(QStringLiteral("&Save"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    cmdSave->setGeometry(Twips(120, 1920, 1935, 375));
+    cmdSave->setGeometry(ui::Twips(120, 1920, 1935, 375));
     connect(cmdSave, &QPushButton::clicked, this, &frmSetup::cmdSave_Click);
 
     cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(Twips(120, 2400, 1935, 375));
+    cmdCancel->setGeometry(ui::Twips(120, 2400, 1935, 375));
     connect(cmdCancel, &QPushButton::clicked, this, &frmSetup::cmdCancel_Click);
 
     Label13 = new QLabel(
@@ -209,7 +204,7 @@ frmSetup::frmSetup(frmMain& main, QWidget* parent) : QDialog(parent), main_(main
             "*All changes made will not take any effect until reconnecting to Battle.net.*"),
         this);
     Label13->setObjectName(QStringLiteral("Label13"));
-    Label13->setGeometry(Twips(120, 2880, 5295, 495));
+    Label13->setGeometry(ui::Twips(120, 2880, 5295, 495));
     Label13->setWordWrap(true);
 
     lblRefused = new QLabel(this);
@@ -355,7 +350,7 @@ void frmSetup::BuildPages()
     const auto newPage = [this](const char* name, const char* caption) {
         auto* page = new QGroupBox(QString::fromLatin1(caption), this);
         page->setObjectName(QLatin1String(name));
-        page->setGeometry(Twips(2160, 120, 3255, 2655));
+        page->setGeometry(ui::Twips(2160, 120, 3255, 2655));
         pages_.append(page);
         return page;
     };

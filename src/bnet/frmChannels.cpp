@@ -18,15 +18,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-namespace {
-
-QRect Twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
-
-} // namespace
-
 frmChannels::frmChannels(frmMain& main, QWidget* parent) : QDialog(parent), main_(main)
 {
     setObjectName(QStringLiteral("frmChannels"));
@@ -39,7 +30,7 @@ frmChannels::frmChannels(frmMain& main, QWidget* parent) : QDialog(parent), main
 
     txtChannel = new QLineEdit(this);
     txtChannel->setObjectName(QStringLiteral("txtChannel"));
-    txtChannel->setGeometry(Twips(120, 120, 2655, 330));
+    txtChannel->setGeometry(ui::Twips(120, 120, 2655, 330));
     // The system's menu-text colour behind the window-background colour: light on dark in the
     // standard scheme.
     const QPalette system = QApplication::palette();
@@ -50,12 +41,12 @@ frmChannels::frmChannels(frmMain& main, QWidget* parent) : QDialog(parent), main
 
     cmdJoin = new QPushButton(QStringLiteral("&Join"), this);
     cmdJoin->setObjectName(QStringLiteral("cmdJoin"));
-    cmdJoin->setGeometry(Twips(2880, 105, 1020, 360));
+    cmdJoin->setGeometry(ui::Twips(2880, 105, 1020, 360));
     connect(cmdJoin, &QPushButton::clicked, this, &frmChannels::cmdJoin_Click);
 
     Channels = new QTreeWidget(this);
     Channels->setObjectName(QStringLiteral("Channels"));
-    Channels->setGeometry(Twips(120, 570, 3780, 3990));
+    Channels->setGeometry(ui::Twips(120, 570, 3780, 3990));
     Channels->setColumnCount(1);
     Channels->setHeaderLabels({QStringLiteral("Channel Name")});
     Channels->header()->setSectionsClickable(false);

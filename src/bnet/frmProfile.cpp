@@ -19,11 +19,6 @@ namespace {
 
 constexpr const char* InitialCaption = "Profile Manager";
 
-QRect Twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
-
 QPlainTextEdit* ProfileBox(QWidget* parent, const char* name, const QRect& at)
 {
     auto* box = new QPlainTextEdit(parent);
@@ -69,35 +64,37 @@ frmProfile::frmProfile(frmMain& main, QWidget* parent) : QDialog(parent), main_(
     setModal(false);
     setFixedSize(5520 / 15, 5880 / 15);
 
-    lblSex = Label(this, "lblSex", "Sex:", Twips(120, 120, 5280, 255));
-    txtSex = ProfileBox(this, "txtSex", Twips(120, 390, 5280, 615));
+    lblSex = Label(this, "lblSex", "Sex:", ui::Twips(120, 120, 5280, 255));
+    txtSex = ProfileBox(this, "txtSex", ui::Twips(120, 390, 5280, 615));
 
     txtAge = new QLineEdit(QStringLiteral("15"), this);
     txtAge->setObjectName(QStringLiteral("txtAge"));
-    txtAge->setGeometry(Twips(120, 1080, 735, 315));
+    txtAge->setGeometry(ui::Twips(120, 1080, 735, 315));
     txtAge->setReadOnly(true);
     txtAge->hide();
 
-    lblLocation = Label(this, "lblLocation", "Location / Homepage:", Twips(120, 1140, 5280, 255));
-    txtLocation = ProfileBox(this, "txtLocation", Twips(120, 1410, 5280, 855));
-    lblDescription = Label(this, "lblDescription",
-                           "Description / Additional Information:", Twips(120, 2400, 5280, 255));
-    txtDescription = ProfileBox(this, "txtDescription", Twips(120, 2670, 5280, 2415));
+    lblLocation =
+        Label(this, "lblLocation", "Location / Homepage:", ui::Twips(120, 1140, 5280, 255));
+    txtLocation = ProfileBox(this, "txtLocation", ui::Twips(120, 1410, 5280, 855));
+    lblDescription =
+        Label(this, "lblDescription",
+              "Description / Additional Information:", ui::Twips(120, 2400, 5280, 255));
+    txtDescription = ProfileBox(this, "txtDescription", ui::Twips(120, 2670, 5280, 2415));
 
     cmdAge = new QPushButton(QStringLiteral("&Age"), this);
     cmdAge->setObjectName(QStringLiteral("cmdAge"));
-    cmdAge->setGeometry(Twips(120, 5280, 1215, 375));
+    cmdAge->setGeometry(ui::Twips(120, 5280, 1215, 375));
     connect(cmdAge, &QPushButton::clicked, this, &frmProfile::cmdAge_Click);
 
     cmdSet = new QPushButton(QStringLiteral("&Set"), this);
     cmdSet->setObjectName(QStringLiteral("cmdSet"));
-    cmdSet->setGeometry(Twips(2805, 5280, 1215, 375));
+    cmdSet->setGeometry(ui::Twips(2805, 5280, 1215, 375));
     cmdSet->setEnabled(false);
     connect(cmdSet, &QPushButton::clicked, this, &frmProfile::cmdSet_Click);
 
     cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(Twips(4185, 5280, 1215, 375));
+    cmdCancel->setGeometry(ui::Twips(4185, 5280, 1215, 375));
     connect(cmdCancel, &QPushButton::clicked, this, &frmProfile::cmdCancel_Click);
 
     SetCaption(InitialCaption);
