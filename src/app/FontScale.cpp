@@ -18,6 +18,16 @@ namespace {
 // Text widths do not grow quite with the height, as hinting rounds each glyph.
 const QString Sample = QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789");
 
+// A rectangle with its edges scaled, so widgets that touched still touch.
+QRect Scaled(const QRect& rect, double scale)
+{
+    const auto at = [scale](int value) { return int(std::lround(value * scale)); };
+    const int left = at(rect.left());
+    const int top = at(rect.top());
+    return QRect(left, top, at(rect.left() + rect.width()) - left,
+                 at(rect.top() + rect.height()) - top);
+}
+
 bool PlacedByLayout(const QWidget& widget)
 {
     const QWidget* parent = widget.parentWidget();
@@ -69,26 +79,14 @@ double FontScale(const QFont& font, double drawnPoints)
     return std::max({1.0, height, width});
 }
 
-QRect Scaled(const QRect& rect, double scale)
-{
-    if (scale == 1.0)
-        return rect;
-    const auto at = [scale](int value) { return int(std::lround(value * scale)); };
-    const int left = at(rect.left());
-    const int top = at(rect.top());
-    return QRect(left, top, at(rect.left() + rect.width()) - left,
-                 at(rect.top() + rect.height()) - top);
-}
-
-double ScaleToFont(QWidget& window, double drawnPoints)
+void ScaleToFont(QWidget& window, double drawnPoints)
 {
     const double scale = FontScale(window.font(), drawnPoints);
     if (scale == 1.0)
-        return scale;
+        return;
     if (HasFixedSize(window))
         window.setFixedSize(Scaled(QRect(QPoint(), window.minimumSize()), scale).size());
     ScaleChildren(window, scale);
-    return scale;
 }
 
 } // namespace ui

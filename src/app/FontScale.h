@@ -22,11 +22,8 @@ inline constexpr double DrawnPoints = 9.0;
 // and in width, whichever is more; never below 1.
 double FontScale(const QFont& font, double drawnPoints = DrawnPoints);
 
-// A rectangle with its edges scaled, so widgets that touched still touch.
-QRect Scaled(const QRect& rect, double scale);
-
 // Scales the fixed size of the window and of every widget in it, and the place of every widget
-// not placed by a layout, inside plain containers (frames, group boxes) too. Returns the scale.
-double ScaleToFont(QWidget& window, double drawnPoints = DrawnPoints);
+// not placed by a layout, inside plain containers (frames, group boxes) too.
+void ScaleToFont(QWidget& window, double drawnPoints = DrawnPoints);
 
 } // namespace ui
