@@ -15,7 +15,7 @@ namespace ui {
 
 namespace {
 
-// Text widths do not grow quite with the height, as hinting rounds each glyph.
+// Widths and line heights do not grow alike, as hinting rounds each glyph and the line.
 const QString Sample = QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789");
 
 // A rectangle with its edges scaled, so widgets that touched still touch.
