@@ -113,10 +113,14 @@ QStringList Faults(QWidget& window)
     }
     auto* pages = window.findChild<QListWidget*>(QStringLiteral("lstFrames"));
     if (pages && pages->window() == &window) {
-        const QRect last = pages->visualItemRect(pages->item(pages->count() - 1));
-        if (last.bottom() >= pages->viewport()->height())
-            faults.append(
-                QStringLiteral("lstFrames does not show all %1 pages").arg(pages->count()));
+        for (int i = 0; i < pages->count(); ++i) {
+            const QListWidgetItem* entry = pages->item(i);
+            const QRect at = pages->visualItemRect(entry);
+            if (!pages->viewport()->rect().contains(at) ||
+                pages->fontMetrics().horizontalAdvance(entry->text()) > at.width())
+                faults.append(
+                    QStringLiteral("lstFrames does not show \"%1\" whole").arg(entry->text()));
+        }
     }
     return faults;
 }
