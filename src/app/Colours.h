@@ -17,6 +17,8 @@ constexpr quint32 PureBlue = 0xFF0000;
 constexpr quint32 LightBlue = 0xFF8040;
 constexpr quint32 PureRed = 0x0000FF;
 constexpr quint32 White = 0xFFFFFF;
+// Time stamps: a grey that reads on black and stays behind the text.
+constexpr quint32 Stamp = 0x999999;
 
 // The chat log stores blue in the high byte and red in the low byte.
 inline QColor ToQColor(quint32 bgr)

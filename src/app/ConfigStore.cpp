@@ -2,6 +2,7 @@
 #include "app/ConfigStore.h"
 
 #include "app/ChatLog.h"
+#include "app/TimeStamp.h"
 #include "app/frmMain.h"
 #include "app/frmSetup.h"
 #include "platform/DataProtection.h"
@@ -126,6 +127,26 @@ void FillFrom(frmMain& main, const frmSetup& holder)
     w.Product = Bytes(holder.clients);
     w.Reconnect = holder.chkReconnect->isChecked();
     w.ConnectOnStartup = holder.chkConnectOnStartup->isChecked();
+    w.Timestamps = holder.chkTimestamps->isChecked();
+    w.TimestampFormat = Bytes(holder.txtTimestampFormat);
+    w.TelnetTimestamps = holder.chkTelnetTimestamps->isChecked();
+    w.LogFolder = Bytes(holder.txtLogFolder);
+    w.AlertOnWhisper = holder.chkAlertOnWhisper->isChecked();
+    w.AlertOnName = holder.chkAlertOnName->isChecked();
+}
+
+// A value that begins or ends with a blank (the time-stamp format's default does) is stored
+// in double quotes, as a read trims the blanks of a value; a read takes one pair of quotes off.
+QByteArray Quoted(const QByteArray& value)
+{
+    return '"' + value + '"';
+}
+
+QByteArray Unquoted(const QByteArray& stored)
+{
+    if (stored.size() >= 2 && stored.startsWith('"') && stored.endsWith('"'))
+        return stored.mid(1, stored.size() - 2);
+    return stored;
 }
 
 } // namespace
@@ -189,6 +210,16 @@ void LoadConfig(frmMain& main)
     Show(s.txtTelnetCharset, ReadWithDefault(file, "Telnet", "Charset", "windows-1252"));
     s.chkReconnect->setChecked(IsOn(read("Main", "Reconnect")));
     s.chkConnectOnStartup->setChecked(IsOn(read("Main", "Connect On Startup")));
+    s.chkTimestamps->setChecked(IsOn(read("Main", "Timestamps")));
+    // A missing or empty format is the default one.
+    QByteArray format = Unquoted(read("Main", "Timestamp Format"));
+    if (format.isEmpty())
+        format = platform::FromScreen(TimeStamp::DefaultFormat);
+    Show(s.txtTimestampFormat, format);
+    s.chkTelnetTimestamps->setChecked(IsOn(read("Telnet", "Timestamps")));
+    Show(s.txtLogFolder, read("Main", "Log Folder"));
+    s.chkAlertOnWhisper->setChecked(IsOn(read("Main", "Alert On Whisper")));
+    s.chkAlertOnName->setChecked(IsOn(read("Main", "Alert On Name")));
 
     // A key that is missing takes its default; one that is present but empty stays empty.
     main.ZEPHSettings.Host = ReadWithDefault(file, "ZEPH", "Host", "localhost");
@@ -199,6 +230,7 @@ void LoadConfig(frmMain& main)
                          ChatLogCharacters(read("Main", "Chat Log Characters")));
 
     FillFrom(main, s);
+    main.ApplyChatSettings(false);
     main.StartTick = main.Now();
 }
 
@@ -248,6 +280,12 @@ void SaveConfig(frmMain& main)
     write("Main", "Chat Log Characters", QByteArray::number(main.ChatLogCharacterLimit()));
     write("Main", "Reconnect", s.chkReconnect->isChecked() ? "1" : "0");
     write("Main", "Connect On Startup", s.chkConnectOnStartup->isChecked() ? "1" : "0");
+    write("Main", "Timestamps", s.chkTimestamps->isChecked() ? "1" : "0");
+    write("Main", "Timestamp Format", Quoted(Bytes(s.txtTimestampFormat)));
+    write("Telnet", "Timestamps", s.chkTelnetTimestamps->isChecked() ? "1" : "0");
+    write("Main", "Log Folder", Bytes(s.txtLogFolder));
+    write("Main", "Alert On Whisper", s.chkAlertOnWhisper->isChecked() ? "1" : "0");
+    write("Main", "Alert On Name", s.chkAlertOnName->isChecked() ? "1" : "0");
 
     QString error;
     check(SaveFile(main, file, &error), error);

@@ -15,4 +15,11 @@ struct WorkingSettingsData {
     // Beyond the protocol: the opt-in unattended settings.
     bool Reconnect = false;
     bool ConnectOnStartup = false;
+    // The opt-in chat-log settings: time stamps, log files and alerts.
+    bool Timestamps = false;
+    QByteArray TimestampFormat;
+    bool TelnetTimestamps = false;
+    QByteArray LogFolder;
+    bool AlertOnWhisper = false;
+    bool AlertOnName = false;
 };

@@ -3,6 +3,7 @@
 #include "app/frmMain.h"
 
 #include "app/ChatLog.h"
+#include "app/ChatLogFile.h"
 #include "app/ChatView.h"
 #include "app/ConfigStore.h"
 #include "app/DarkPalette.h"
@@ -51,7 +52,7 @@ void MakeDark(QWidget* widget)
 } // namespace
 
 frmMain::frmMain(frmMainOptions options, QWidget* parent)
-    : QMainWindow(parent), options_(std::move(options))
+    : QMainWindow(parent), options_(std::move(options)), stamp_(options_.clock)
 {
     dialogs_ = options_.dialogs;
     if (!dialogs_) {
@@ -60,6 +61,8 @@ frmMain::frmMain(frmMainOptions options, QWidget* parent)
     }
     tick_ = options_.tick ? options_.tick : platform::TickSource(&platform::SystemTickCount);
     protection_ = std::make_unique<platform::DataProtection>(options_.keyDir);
+    logFile_ = std::make_unique<ChatLogFile>(
+        [this](const QByteArray& why) { WriteChat(why, colour::Red); });
 
     BuildWindow();
     BuildMenus();
@@ -223,6 +226,7 @@ void frmMain::StartUp()
     ConfigStore::LoadConfig(*this);
     ConfigStore::SaveConfig(*this);
     ShowWelcome();
+    FocusInputLine();
 }
 
 void frmMain::ShowWelcome()
@@ -252,9 +256,26 @@ void frmMain::WriteChat(const QByteArray& text1, quint32 colour1, const QByteArr
 
 void frmMain::WriteChatPairs(const QList<ChatPiece>& pieces)
 {
+    const bool stamped = WorkingSettings.Timestamps && !pieces.isEmpty();
+    if (!stamped && !logFile_->Active()) {
+        if (options_.chatLine)
+            options_.chatLine(pieces);
+        chatLog_->Append(pieces);
+        return;
+    }
+    // One reading of the clock for the view, standard output and the file alike.
+    const TimeStamp::Moment moment = stamp_.Now();
+    QList<ChatPiece> line;
+    if (stamped) {
+        line.reserve(pieces.size() + 1);
+        line.append({colour::Stamp, moment.text});
+    }
+    line.append(pieces);
     if (options_.chatLine)
-        options_.chatLine(pieces);
-    chatLog_->Append(pieces);
+        options_.chatLine(line);
+    chatLog_->Append(line);
+    if (!pieces.isEmpty())
+        logFile_->Append(moment.date, moment.text, pieces);
 }
 
 void frmMain::ClearChat()
@@ -355,6 +376,7 @@ void frmMain::ShutDown(bool zephFirst)
     ReconnectTimer.stop();
     LogonTimer.stop();
     watching_ = false;
+    logFile_->Flush();
     if (options_.quit)
         options_.quit();
     else

@@ -4,6 +4,7 @@
 
 #include "app/Colours.h"
 #include "app/Reconnect.h"
+#include "app/TimeStamp.h"
 #include "app/WorkingSettings.h"
 #include "bnet/LogonState.h"
 #include "platform/Dialogs.h"
@@ -26,6 +27,7 @@ class QMenu;
 class QSystemTrayIcon;
 class QTextEdit;
 class ChatLog;
+class ChatLogFile;
 class RosterView;
 class frmSetup;
 class frmAbout;
@@ -63,6 +65,8 @@ struct frmMainOptions {
     int logonTimeoutMs = 0;               // for tests: the logon's silence bound; 0: 60 s
     // Sees every chat-log line as it is written, from the first (headless mode prints them).
     std::function<void(const QList<ChatPiece>&)> chatLine;
+    TimeStamp::Clock clock;      // null: the system clock, for time stamps and log files
+    std::function<void()> alert; // null: QApplication::alert on the main window
 };
 
 // The logon-service settings as loaded from Config.ini section "ZEPH".
@@ -90,6 +94,15 @@ public:
     void SetChatLogLimit(int lines, int characters);
     int ChatLogLimit() const;
     int ChatLogCharacterLimit() const;
+    // Time stamps, log file and alerts from WorkingSettings; `saved` (Setup's Save) also starts
+    // a log file that failed again.
+    void ApplyChatSettings(bool saved);
+    // A whisper, or talk that names the bot, while the operator looks elsewhere: the window
+    // flashes in the task bar and the tray icon, when shown, says who and what.
+    void WhisperArrived(const QByteArray& from, const QByteArray& text);
+    void TalkArrived(const QByteArray& from, const QByteArray& text);
+    // Whether a talk text names the account, as a word of its own in any letter case.
+    static bool NamesAccount(const QByteArray& text, const QByteArray& account);
 
     // --- settings -----------------------------------------------------------------------
     // The live settings holder, created (and loaded from Config.ini) on first use.
@@ -296,6 +309,9 @@ private:
     // Connect as the menu does, for the operator or for a reconnect.
     void StartConnect(bool reconnecting);
     void CancelReconnect();
+    void Alert(const QString& title, const QByteArray& text);
+    // Where the operator types: the input line takes the keyboard (for when the window has it).
+    void FocusInputLine();
 
     frmMainOptions options_;
     std::unique_ptr<platform::Dialogs> ownDialogs_;
@@ -303,6 +319,10 @@ private:
     platform::TickSource tick_;
     std::unique_ptr<platform::DataProtection> protection_;
     std::unique_ptr<ChatLog> chatLog_;
+    TimeStamp stamp_;
+    std::unique_ptr<ChatLogFile> logFile_;
+    QString logFolder_; // where logFile_ was last pointed, and for which account
+    QByteArray logAccount_;
     QPointer<frmSetup> setup_;
     QPointer<frmAbout> about_;
     QPointer<frmRealm> realm_;

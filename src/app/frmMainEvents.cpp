@@ -138,6 +138,7 @@ void frmMain::StartConnect(bool reconnecting)
 {
     reconnecting_ = reconnecting;
     logonFinished_ = false;
+    FocusInputLine();
     inChannel_ = false;
     // The setting as it stands now: a change in Setup takes effect at the next connect.
     watching_ = WorkingSettings.Reconnect;
@@ -284,5 +285,9 @@ void frmMain::TurnOffTelnet()
 
 void frmMain::MirrorToTelnet(const QByteArray& line)
 {
+    if (WorkingSettings.TelnetTimestamps && WorkingSettings.Timestamps) {
+        Telnet->MirrorToTelnet(stamp_.Now().text + line);
+        return;
+    }
     Telnet->MirrorToTelnet(line);
 }

@@ -34,6 +34,9 @@ void frmMain::SetLoggedOn(bool loggedOn)
 {
     loggedOn_ = loggedOn;
     UpdateRealmMenu();
+    // Logged on, the operator's next keys are a line for the channel.
+    if (loggedOn)
+        FocusInputLine();
 }
 
 void frmMain::UpdateRealmMenu()

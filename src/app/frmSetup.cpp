@@ -185,7 +185,8 @@ frmSetup::frmSetup(frmMain& main, QWidget* parent) : QDialog(parent), main_(main
     lstFrames->setGeometry(ui::Twips(120, 240, 1935, 1500));
     lstFrames->addItems({QStringLiteral("Login Config"), QStringLiteral("CD-Keys, Channel"),
                          QStringLiteral("Idle"), QStringLiteral("Client"), QStringLiteral("Telnet"),
-                         QStringLiteral("Unattended"), QStringLiteral("Other")});
+                         QStringLiteral("Unattended"), QStringLiteral("Chat Log"),
+                         QStringLiteral("Other")});
     lstFrames->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(lstFrames, &QListWidget::itemSelectionChanged, this, &frmSetup::lstFrames_Click);
 
@@ -225,8 +226,9 @@ frmSetup::frmSetup(frmMain& main, QWidget* parent) : QDialog(parent), main_(main
 
     BuildPages();
 
-    for (QLineEdit* field : {txtUsername, txtServer, txtHome, txtCDKey, txtLod, txtKeyOwner,
-                             txtIdle, txtDelay, txtTelnetPort, txtTelnetAddress})
+    for (QLineEdit* field :
+         {txtUsername, txtServer, txtHome, txtCDKey, txtLod, txtKeyOwner, txtIdle, txtDelay,
+          txtTelnetPort, txtTelnetAddress, txtTimestampFormat, txtLogFolder})
         GuardField(field, false);
     GuardField(txtPassword, true);
     GuardField(txtTelnetPass, true);
@@ -444,6 +446,33 @@ void frmSetup::BuildPages()
         CheckWithWrappedText(unattended, "chkConnectOnStartup", "Connect when &Zarvo starts");
     unattended->addStretch();
 
+    fraChatLog = newPage("fraChatLog", "Chat Log");
+    QVBoxLayout* chatLog = PageLayout(fraChatLog);
+    chkTimestamps = CheckWithWrappedText(chatLog, "chkTimestamps", "&Time stamps");
+    QLabel* format = label(fraChatLog, "Fo&rmat:");
+    // Two characters of a value go to the quotes that keep its blanks in Config.ini.
+    txtTimestampFormat =
+        NewField(fraChatLog, "txtTimestampFormat", ConfigStore::MaxValueLength - 2);
+    format->setBuddy(txtTimestampFormat);
+    Row(chatLog, format, txtTimestampFormat);
+    chkTelnetTimestamps =
+        CheckWithWrappedText(chatLog, "chkTelnetTimestamps", "Also on the t&elnet console");
+    QLabel* folder = label(fraChatLog, "Log &folder (empty: none):");
+    chatLog->addWidget(folder);
+    txtLogFolder = NewField(fraChatLog, "txtLogFolder");
+    folder->setBuddy(txtLogFolder);
+    cmdLogFolder = new QPushButton(QStringLiteral("&Browse..."), fraChatLog);
+    cmdLogFolder->setObjectName(QStringLiteral("cmdLogFolder"));
+    cmdLogFolder->setAutoDefault(false);
+    connect(cmdLogFolder, &QPushButton::clicked, this, &frmSetup::cmdLogFolder_Click);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(txtLogFolder, 1);
+    folderRow->addWidget(cmdLogFolder);
+    chatLog->addLayout(folderRow);
+    chkAlertOnWhisper = CheckWithWrappedText(chatLog, "chkAlertOnWhisper", "Alert on a &whisper");
+    chkAlertOnName = CheckWithWrappedText(chatLog, "chkAlertOnName", "Alert when my &name is said");
+    chatLog->addStretch();
+
     // Login is in front when the dialog opens.
     for (QGroupBox* page : std::as_const(pages_))
         page->setVisible(page == fraLogin);
@@ -490,6 +519,7 @@ void frmSetup::lstFrames_Click()
                       : entry == QLatin1String("Client")           ? fraClient
                       : entry == QLatin1String("Telnet")           ? fraTelnet
                       : entry == QLatin1String("Unattended")       ? fraUnattended
+                      : entry == QLatin1String("Chat Log")         ? fraChatLog
                                                                    : nullptr;
     // "Other" has no page and leaves the one shown.
     if (!page)
@@ -498,12 +528,21 @@ void frmSetup::lstFrames_Click()
         each->setVisible(each == page);
 }
 
+void frmSetup::cmdLogFolder_Click()
+{
+    const QString chosen =
+        main_.Dialogs().ChooseFolder(QStringLiteral("Log Folder"), txtLogFolder->text());
+    if (!chosen.isEmpty())
+        txtLogFolder->setText(chosen);
+}
+
 void frmSetup::cmdSave_Click()
 {
     if (closing_)
         return;
     ConfigStore::SaveConfig(main_);
     ConfigStore::FillWorkingSettings(main_);
+    main_.ApplyChatSettings(true);
     // The realm menu follows the product at once.
     main_.UpdateRealmMenu();
     // Switched off means off now, not at the next connection: nobody may get in meanwhile.

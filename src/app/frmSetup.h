@@ -30,6 +30,8 @@ public:
     void ShowGreeting(const QString& text);
 
     void lstFrames_Click();
+    // Chooses the log folder in a folder dialog.
+    void cmdLogFolder_Click();
     void cmdSave_Click();
     void cmdCancel_Click();
 
@@ -53,6 +55,7 @@ public:
     QGroupBox* fraClient = nullptr;
     QGroupBox* fraTelnet = nullptr;
     QGroupBox* fraUnattended = nullptr;
+    QGroupBox* fraChatLog = nullptr;
 
     QLineEdit* txtUsername = nullptr;
     QLineEdit* txtPassword = nullptr;
@@ -71,6 +74,13 @@ public:
     QLineEdit* txtTelnetPort = nullptr;
     QLineEdit* txtTelnetAddress = nullptr; // empty: every interface
     QPlainTextEdit* txtTelnetGreet = nullptr;
+    QCheckBox* chkTimestamps = nullptr;
+    QLineEdit* txtTimestampFormat = nullptr; // a Qt time format
+    QCheckBox* chkTelnetTimestamps = nullptr;
+    QLineEdit* txtLogFolder = nullptr; // empty: no log files
+    QPushButton* cmdLogFolder = nullptr;
+    QCheckBox* chkAlertOnWhisper = nullptr;
+    QCheckBox* chkAlertOnName = nullptr;
 
     QRadioButton* optD2DV = nullptr;
     QRadioButton* oprtD2XP = nullptr;

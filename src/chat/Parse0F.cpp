@@ -113,6 +113,7 @@ void HandleWhisperFrom(frmMain& main, QByteArray name, QByteArray text)
 {
     main.MirrorChatLine(name + " whispers you: " + text);
     main.WriteChat(name + " whispers: ", colour::Yellow, text, colour::Green);
+    main.WhisperArrived(name, text);
 }
 
 void HandleTalk(frmMain& main, QByteArray name, qint32 flags, QByteArray text)
@@ -122,6 +123,7 @@ void HandleTalk(frmMain& main, QByteArray name, qint32 flags, QByteArray text)
         main.WriteChat("<" + name + "> ", colour::LightGrey, text, colour::Blue);
     else
         main.WriteChat("<" + name + "> ", colour::Yellow, text, colour::LightGrey);
+    main.TalkArrived(name, text);
 }
 
 void HandleChannelJoin(frmMain& main, QByteArray channel)

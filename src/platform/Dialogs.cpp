@@ -43,4 +43,9 @@ QString QtDialogs::OpenFile(const QString& title, const QString& filter)
     return QFileDialog::getOpenFileName(parent_, title, QString(), filter);
 }
 
+QString QtDialogs::ChooseFolder(const QString& title, const QString& start)
+{
+    return QFileDialog::getExistingDirectory(parent_, title, start);
+}
+
 } // namespace platform

@@ -17,6 +17,8 @@ public:
                             BoxIcon icon = BoxIcon::None) = 0;
     // Returns the chosen path, or empty when cancelled.
     virtual QString OpenFile(const QString& title, const QString& filter) = 0;
+    // Returns the chosen folder, or empty when cancelled (or where no dialog can be shown).
+    virtual QString ChooseFolder(const QString&, const QString&) { return {}; }
 };
 
 class QtDialogs : public Dialogs {
@@ -24,12 +26,14 @@ public:
     explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
     void MessageBox(const QString& text, const QString& title, BoxIcon icon) override;
     QString OpenFile(const QString& title, const QString& filter) override;
+    QString ChooseFolder(const QString& title, const QString& start) override;
 
 private:
     QWidget* parent_;
 };
 
-// Records every box and file dialog instead of showing it; OpenFile returns NextFile.
+// Records every box and file dialog instead of showing it; OpenFile returns NextFile and
+// ChooseFolder NextFolder.
 class RecordingDialogs : public Dialogs {
 public:
     struct Box {
@@ -46,6 +50,11 @@ public:
         opens.push_back({title, filter});
         return NextFile;
     }
+    QString ChooseFolder(const QString& title, const QString&) override
+    {
+        opens.push_back({title, QString()});
+        return NextFolder;
+    }
 
     struct Open {
         QString title;
@@ -54,6 +63,7 @@ public:
     QList<Box> boxes;
     QList<Open> opens;
     QString NextFile;
+    QString NextFolder;
 };
 
 } // namespace platform

@@ -155,8 +155,8 @@ private slots:
         QTest::addColumn<int>("page"); // the setup dialog's page
         QTest::newRow("main window") << "frmMain" << 0;
         QTest::newRow("about") << "frmAbout" << 0;
-        const QStringList pages{"Login Config", "CD-Keys, Channel", "Idle", "Client",
-                                "Telnet",       "Unattended",       "Other"};
+        const QStringList pages{"Login Config", "CD-Keys, Channel", "Idle",     "Client",
+                                "Telnet",       "Unattended",       "Chat Log", "Other"};
         for (int i = 0; i < pages.size(); ++i)
             QTest::newRow(qPrintable("setup: " + pages[i])) << "frmSetup" << i;
         for (const char* dialog : {"frmChannels", "frmProfile", "frmCreateGame", "frmSC", "frmWar3",

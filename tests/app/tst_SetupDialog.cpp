@@ -111,7 +111,7 @@ void SetupDialogTest::layout()
     for (int i = 0; i < dialog->lstFrames->count(); ++i)
         entries.append(dialog->lstFrames->item(i)->text());
     QCOMPARE(entries, (QStringList{"Login Config", "CD-Keys, Channel", "Idle", "Client", "Telnet",
-                                   "Unattended", "Other"}));
+                                   "Unattended", "Chat Log", "Other"}));
     QVERIFY(dialog->lstFrames->selectedItems().isEmpty());
     // At their drawn places and widths, taller where the font needs it to show every entry.
     QCOMPARE(dialog->lstFrames->geometry().topLeft(), QPoint(8, 16));
