@@ -80,6 +80,9 @@ public:
         options.dialogs = &dialogs;
         options.headless = headless;
         options.tick = [this] { return tick; };
+        options.clock = clock;
+        options.alert = alert;
+        options.chatLine = chatLine;
         options.quit = [this] {
             ++quits;
             if (onQuit)
@@ -126,6 +129,10 @@ public:
     QString zephHostOverride;
     quint32 tick = 5000;
     bool headless = false; // set before Start()
+    // Set before Start(): the time stamps' clock, the task-bar alert and a reader of every line.
+    TimeStamp::Clock clock;
+    std::function<void()> alert;
+    std::function<void(const QList<ChatPiece>&)> chatLine;
     int quits = 0;
     std::function<void()> onQuit;
     std::unique_ptr<frmMain> main;
