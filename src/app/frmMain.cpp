@@ -181,10 +181,10 @@ void frmMain::BuildMenus()
             &frmMain::mnuChannelList_Click);
 
     QMenu* window = addMenu(bar->addMenu(QStringLiteral("&Window")), "mnuWindow");
-    QAction* clearChat = addItem(window, "mnuClearChat", "Clear Chat Buffer");
+    QAction* clearChat = addItem(window, "mnuClearChat", "&Clear Chat Buffer");
     clearChat->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     connect(clearChat, &QAction::triggered, this, &frmMain::mnuClearChat_Click);
-    connect(addItem(window, "mnuMinimize", "Minimize To Tray"), &QAction::triggered, this,
+    connect(addItem(window, "mnuMinimize", "&Minimize To Tray"), &QAction::triggered, this,
             &frmMain::mnuMinimize_Click);
 
     // Not in the menu bar: the user list pops it up.

@@ -437,6 +437,13 @@ void frmSetup::BuildPages()
     Row(telnet, greeting, txtTelnetGreet)->setAlignment(greeting, Qt::AlignTop);
     telnet->setStretch(telnet->count() - 1, 1);
     txtTelnetGreet->installEventFilter(this);
+    // Every label beside a box is as wide as the widest, so the boxes line up.
+    const QList<QLabel*> beside = fraTelnet->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    int labelWidth = 0;
+    for (const QLabel* each : beside)
+        labelWidth = std::max(labelWidth, each->sizeHint().width());
+    for (QLabel* each : beside)
+        each->setMinimumWidth(labelWidth);
 
     fraUnattended = newPage("fraUnattended", "Unattended");
     QVBoxLayout* unattended = PageLayout(fraUnattended);

@@ -37,6 +37,11 @@ frmChannels::frmChannels(frmMain& main, QWidget* parent) : QDialog(parent), main
     QPalette inverted = txtChannel->palette();
     inverted.setColor(QPalette::Base, system.color(QPalette::WindowText));
     inverted.setColor(QPalette::Text, system.color(QPalette::Base));
+    // The hint that asks for a channel is drawn in the text's colour, only fainter; the system's
+    // own hint colour is meant for its own background and vanishes on this one.
+    QColor hint = system.color(QPalette::Base);
+    hint.setAlpha(170);
+    inverted.setColor(QPalette::PlaceholderText, hint);
     txtChannel->setPalette(inverted);
 
     cmdJoin = new QPushButton(QStringLiteral("&Join"), this);

@@ -1,10 +1,12 @@
 // The dark views as drawn: the chat log's scroll-bar thumb stands out from its groove, and the
 // chat log and the user list show in their frame which of them has the keyboard.
 #include "AppFixture.h"
+#include "Dialogs.h"
 #include "TestRegistry.h"
 
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -95,6 +97,32 @@ private slots:
         QCOMPARE(with, widget->palette().color(QPalette::Highlight));
         QVERIFY(with != without);
         QVERIFY2(qGray(without.rgb()) > 0x20, qPrintable(without.name())); // an edge on black
+    }
+
+    // The channel list's hint shows on its box's dark background.
+    void channelHintReads()
+    {
+        AppFixture app;
+        QWidget* dialog = MakeDialog(*app.main, "frmChannels");
+        QVERIFY(dialog);
+        auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("txtChannel"));
+        QVERIFY(box);
+        box->clear();
+        box->setPlaceholderText(QStringLiteral("Choose a channel or type its name first."));
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        // Without the keyboard: no text cursor to be taken for the hint.
+        dialog->findChild<QWidget*>(QStringLiteral("Channels"))->setFocus();
+        QTRY_VERIFY(!box->hasFocus());
+        const QImage drawn = box->grab().toImage();
+        const int background = qGray(box->palette().color(QPalette::Base).rgb());
+        int strongest = 0;
+        // Inside the frame.
+        for (int y = 4; y < drawn.height() - 4; ++y) {
+            for (int x = 4; x < drawn.width() - 4; ++x)
+                strongest = std::max(strongest, std::abs(qGray(drawn.pixel(x, y)) - background));
+        }
+        QVERIFY2(strongest > 100, qPrintable(QString::number(strongest)));
     }
 };
 

@@ -161,8 +161,8 @@ void MainWindowTest::menuBar_data()
                                           {"mnuChannelList", "C&hannel List"}};
     QTest::newRow("Window") << "mnuWindow"
                             << "&Window"
-                            << QList<Item>{{"mnuClearChat", "Clear Chat Buffer"},
-                                           {"mnuMinimize", "Minimize To Tray"}};
+                            << QList<Item>{{"mnuClearChat", "&Clear Chat Buffer"},
+                                           {"mnuMinimize", "&Minimize To Tray"}};
     QTest::newRow("Users") << "mnuUsers"
                            << "&Users"
                            << QList<Item>{{"mnuWhois", "&Whois"},

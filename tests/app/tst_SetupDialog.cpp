@@ -96,6 +96,7 @@ private slots:
     void closingWithoutSaving();
     void typingStopsAtTheLimit_data();
     void typingStopsAtTheLimit();
+    void telnetBoxesLineUp();
 };
 
 void SetupDialogTest::layout()
@@ -611,6 +612,19 @@ void SetupDialogTest::typingStopsAtTheLimit()
     QTest::keyClicks(edit, QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
 
     QCOMPARE(edit->text(), kept);
+}
+
+void SetupDialogTest::telnetBoxesLineUp()
+{
+    AppFixture app;
+    frmSetup* dialog = OpenSetup(app);
+    QVERIFY(dialog);
+    ClickEntry(dialog, "Telnet");
+    const int left = dialog->txtTelnetPass->x();
+    QVERIFY(left > 0);
+    QCOMPARE(dialog->txtTelnetPort->x(), left);
+    QCOMPARE(dialog->txtTelnetAddress->x(), left);
+    QCOMPARE(dialog->txtTelnetGreet->x(), left);
 }
 
 ZARVO_TEST(SetupDialogTest)
