@@ -6,7 +6,9 @@
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
 #include <QLayout>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -87,6 +89,55 @@ void ScaleToFont(QWidget& window, double drawnPoints)
     if (HasFixedSize(window))
         window.setFixedSize(Scaled(QRect(QPoint(), window.minimumSize()), scale).size());
     ScaleChildren(window, scale);
+}
+
+void FitToScreen(QWidget& window, QWidget& container, const QSize& drawn,
+                 const QList<QWidget*>& wide, const QList<QWidget*>& tall)
+{
+    const QScreen* screen = window.screen();
+    if (!screen || !HasFixedSize(window))
+        return;
+    // The window system's frame is not known before the window is shown: a title bar of about
+    // two lines of the window's font, and a few pixels on the other sides.
+    const QSize frame(8, 2 * window.fontMetrics().height() + 4);
+    const QSize free = screen->availableGeometry().size() - frame;
+    const QSize size = window.minimumSize();
+    const QSize fitted(std::max(drawn.width(), std::min(size.width(), free.width())),
+                       std::max(drawn.height(), std::min(size.height(), free.height())));
+    const QSize excess = size - fitted;
+    if (excess.width() <= 0 && excess.height() <= 0)
+        return;
+    QHash<QWidget*, QRect> before;
+    for (QObject* object : container.children()) {
+        if (auto* widget = qobject_cast<QWidget*>(object); widget && !widget->isWindow())
+            before.insert(widget, widget->geometry());
+    }
+    const auto beyond = [&before](const QRect& place, const QList<QWidget*>& shrinking,
+                                  bool horizontal) {
+        return std::any_of(shrinking.begin(), shrinking.end(), [&](QWidget* each) {
+            const QRect edge = before.value(each);
+            return horizontal ? place.left() > edge.right() : place.top() > edge.bottom();
+        });
+    };
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        QRect place = it.value();
+        const int dx = std::max(0, excess.width());
+        const int dy = std::max(0, excess.height());
+        if (wide.contains(it.key()))
+            place.setWidth(place.width() - dx);
+        else if (beyond(it.value(), wide, true))
+            place.translate(-dx, 0);
+        if (tall.contains(it.key()))
+            place.setHeight(place.height() - dy);
+        else if (beyond(it.value(), tall, false))
+            place.translate(0, -dy);
+        if (HasFixedSize(*it.key()))
+            it.key()->setFixedSize(place.size());
+        it.key()->setGeometry(place);
+    }
+    if (&container != &window && HasFixedSize(container))
+        container.setFixedSize(container.minimumSize() - excess.expandedTo(QSize(0, 0)));
+    window.setFixedSize(fitted);
 }
 
 } // namespace ui

@@ -2,6 +2,7 @@
 // screen, or a larger desktop font) never cut their texts.
 #pragma once
 
+#include <QList>
 #include <QRect>
 
 class QFont;
@@ -25,5 +26,12 @@ double FontScale(const QFont& font, double drawnPoints = DrawnPoints);
 // Scales the fixed size of the window and of every widget in it, and the place of every widget
 // not placed by a layout, inside plain containers (frames, group boxes) too.
 void ScaleToFont(QWidget& window, double drawnPoints = DrawnPoints);
+
+// A window of fixed size that grew with its font beyond the free area of its screen is made
+// smaller again, never below the size it was drawn at: the `wide` widgets of `container` give
+// up the excess width and the `tall` ones the excess height (views that scroll, so no text is
+// cut), and the widgets right of or below them move along.
+void FitToScreen(QWidget& window, QWidget& container, const QSize& drawn,
+                 const QList<QWidget*>& wide, const QList<QWidget*>& tall);
 
 } // namespace ui

@@ -216,7 +216,12 @@ void frmMain::BuildMenus()
 
     QWidget* client = centralWidget();
     ui::ScaleToFont(*client);
-    setFixedSize(client->minimumWidth(), client->minimumHeight() + bar->sizeHint().height());
+    const int barHeight = bar->sizeHint().height();
+    setFixedSize(client->minimumWidth(), client->minimumHeight() + barHeight);
+    // On a small screen the chat log and the user list give up what does not fit; the input
+    // line stays in view.
+    ui::FitToScreen(*this, *client, QSize(ClientWidth, ClientHeight + barHeight), {RTB, txtSend},
+                    {RTB, Users});
 }
 
 void frmMain::StartUp()

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr const char* InitialCaption = "Profile Manager";
+constexpr int DrawnWidth = 5520 / 15;
+constexpr int DrawnHeight = 5880 / 15;
 
 QPlainTextEdit* ProfileBox(QWidget* parent, const char* name, const QRect& at)
 {
@@ -62,7 +64,7 @@ frmProfile::frmProfile(frmMain& main, QWidget* parent) : QDialog(parent), main_(
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setModal(false);
-    setFixedSize(5520 / 15, 5880 / 15);
+    setFixedSize(DrawnWidth, DrawnHeight);
 
     lblSex = Label(this, "lblSex", "Sex:", ui::Twips(120, 120, 5280, 255));
     txtSex = ProfileBox(this, "txtSex", ui::Twips(120, 390, 5280, 615));
@@ -100,6 +102,8 @@ frmProfile::frmProfile(frmMain& main, QWidget* parent) : QDialog(parent), main_(
     SetCaption(InitialCaption);
     dialogkeys::Install(*this, nullptr);
     ui::ScaleToFont(*this);
+    // The description scrolls, so on a small screen it gives up what does not fit.
+    ui::FitToScreen(*this, *this, QSize(DrawnWidth, DrawnHeight), {}, {txtDescription});
 }
 
 void frmProfile::Load()

@@ -1,6 +1,7 @@
 // Every window shows the whole of every text it holds, whatever the font's size: ctest runs this
 // at 96, 120, 144 and 192 DPI with the screen's scaling off, so the fonts grow and the windows
-// must grow with them, and with a larger desktop font.
+// must grow with them, and with a larger desktop font; and on a small screen, where a window
+// that grew too large must still fit.
 #include "AppFixture.h"
 #include "Dialogs.h"
 #include "TestRegistry.h"
@@ -201,6 +202,11 @@ private slots:
         }
         const QStringList faults = Faults(*shown);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // The whole window, frame and all, fits the free area of its screen.
+        const QSize room = shown->screen()->availableGeometry().size();
+        const QSize outside = shown->frameGeometry().size();
+        QVERIFY2(outside.width() <= room.width() && outside.height() <= room.height(),
+                 qPrintable(Size(outside) + " on a free area of " + Size(room)));
     }
 };
 
