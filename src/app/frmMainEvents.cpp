@@ -131,6 +131,8 @@ void frmMain::mnuConnect_Click()
 {
     CancelReconnect();
     rejoinChannel_.clear();
+    // The operator's next keys, such as a /join, are for the input line.
+    FocusInputLine();
     StartConnect(false);
 }
 
@@ -138,7 +140,6 @@ void frmMain::StartConnect(bool reconnecting)
 {
     reconnecting_ = reconnecting;
     logonFinished_ = false;
-    FocusInputLine();
     inChannel_ = false;
     // The setting as it stands now: a change in Setup takes effect at the next connect.
     watching_ = WorkingSettings.Reconnect;
