@@ -135,8 +135,8 @@ void FillFrom(frmMain& main, const frmSetup& holder)
     w.AlertOnName = holder.chkAlertOnName->isChecked();
 }
 
-// A value that begins or ends with a blank (the time-stamp format's default does) is stored
-// in double quotes, as a read trims the blanks of a value; a read takes one pair of quotes off.
+// The time-stamp format is stored in double quotes, as a read trims the blanks around a value
+// and the default format ends in one; a read takes one pair of quotes off.
 QByteArray Quoted(const QByteArray& value)
 {
     return '"' + value + '"';
