@@ -423,6 +423,10 @@ void frmSetup::BuildPages()
     chkTelnet = new QCheckBox(QStringLiteral("&Allow Telnet Connections"), fraTelnet);
     chkTelnet->setObjectName(QStringLiteral("chkTelnet"));
     telnet->addWidget(chkTelnet);
+    chkTelnetAlways = CheckWithWrappedText(telnet, "chkTelnetAlways",
+                                           "&Keep the console up without Battle.net");
+    chkTelnetCommands =
+        CheckWithWrappedText(telnet, "chkTelnetCommands", "Accept c&ommands from the console");
     Row(telnet, label(fraTelnet, "Password:"),
         txtTelnetPass = NewField(fraTelnet, "txtTelnetPass", 10, true));
     Row(telnet, label(fraTelnet, "Port:"), txtTelnetPort = NewField(fraTelnet, "txtTelnetPort", 5));
@@ -507,8 +511,11 @@ void frmSetup::cmdSave_Click()
     // The realm menu follows the product at once.
     main_.UpdateRealmMenu();
     // Switched off means off now, not at the next connection: nobody may get in meanwhile.
+    // A console kept up starts now, with what was saved.
     if (!main_.TelnetAllowed())
         main_.TurnOffTelnet();
+    else if (chkTelnetAlways->isChecked())
+        main_.TelnetSettingsSaved();
     CloseAndDestroy();
 }
 
