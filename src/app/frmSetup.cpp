@@ -423,10 +423,20 @@ void frmSetup::BuildPages()
     chkTelnet = new QCheckBox(QStringLiteral("&Allow Telnet Connections"), fraTelnet);
     chkTelnet->setObjectName(QStringLiteral("chkTelnet"));
     telnet->addWidget(chkTelnet);
-    chkTelnetAlways = CheckWithWrappedText(telnet, "chkTelnetAlways",
-                                           "&Keep the console up without Battle.net");
-    chkTelnetCommands =
-        CheckWithWrappedText(telnet, "chkTelnetCommands", "Accept c&ommands from the console");
+    // Side by side, so the page keeps its room for the greeting.
+    chkTelnetAlways = new QCheckBox(QStringLiteral("&Keep up"), fraTelnet);
+    chkTelnetAlways->setObjectName(QStringLiteral("chkTelnetAlways"));
+    chkTelnetAlways->setToolTip(
+        QStringLiteral("Listen from start-up until Exit, whatever Battle.net does"));
+    chkTelnetCommands = new QCheckBox(QStringLiteral("C&ommands"), fraTelnet);
+    chkTelnetCommands->setObjectName(QStringLiteral("chkTelnetCommands"));
+    chkTelnetCommands->setToolTip(
+        QStringLiteral("Run the console's //commands and its lines that start with /"));
+    auto* telnetOptions = new QHBoxLayout;
+    telnetOptions->addWidget(chkTelnetAlways);
+    telnetOptions->addWidget(chkTelnetCommands);
+    telnetOptions->addStretch();
+    telnet->addLayout(telnetOptions);
     Row(telnet, label(fraTelnet, "Password:"),
         txtTelnetPass = NewField(fraTelnet, "txtTelnetPass", 10, true));
     Row(telnet, label(fraTelnet, "Port:"), txtTelnetPort = NewField(fraTelnet, "txtTelnetPort", 5));

@@ -51,14 +51,15 @@ Status StatusOf(frmMain& main)
         s.link = Status::Link::Connected;
         s.forMs = platform::TicksSince(main.Now(), main.LogonState.ConnectTick);
         s.since = now.addMSecs(-s.forMs);
-    } else if (main.sckBnet.State() != Socket::sckClosed ||
-               main.sckZEPH.State() != Socket::sckClosed) {
+    } else if (const int state = main.sckBnet.State();
+               state >= Socket::sckResolvingHost && state <= Socket::sckConnecting) {
+        // The logon service's connection is left out: it stays open after Battle.net's ends.
         s.link = Status::Link::Connecting;
     }
     s.loggedOn = main.LoggedOn();
     s.account = main.WorkingSettings.Username;
     s.product = main.WorkingSettings.Product;
-    if (s.loggedOn) {
+    if (s.link == Status::Link::Connected) {
         s.channel = main.CurrentChannel;
         s.users = main.roster->Count();
     }
@@ -126,8 +127,7 @@ Answer Run(frmMain& main, const QByteArray& line)
     if (name == "help" && words.size() == 1)
         return Lines(HelpLines());
     if (name == "connect" && words.size() == 1) {
-        if (main.sckBnet.State() != Socket::sckClosed ||
-            main.sckZEPH.State() != Socket::sckClosed)
+        if (main.sckBnet.State() != Socket::sckClosed || main.sckZEPH.State() != Socket::sckClosed)
             return Lines({"Already connected or connecting; //disconnect first."});
         const bool kept = main.TelnetAlways();
         main.mnuConnect_Click();

@@ -31,8 +31,8 @@ constexpr quint8 TM = 6;
 // changes its mind while a request is under way). Before the password the console agrees to
 // ECHO only when it offers it itself (so the client does not show the password), after it
 // whenever asked (a client in character mode then sees its typing echoed); it agrees to
-// SUPPRESS-GO-AHEAD both ways (it never sends GA); every other option is refused. TIMING-MARK is answered WILL at each
-// DO and keeps no state, since it only marks a place in the output.
+// SUPPRESS-GO-AHEAD both ways (it never sends GA); every other option is refused. TIMING-MARK is
+// answered WILL at each DO and keeps no state, since it only marks a place in the output.
 class TelnetOptions {
 public:
     // Forgets every option, as for a new connection.
