@@ -31,6 +31,13 @@ QByteArray Forward(QByteArray code)
     return code;
 }
 
+// A Battle.net connection on its way; after a server close the socket stays in its closing
+// state until the next connect.
+bool Opening(int state)
+{
+    return state >= Socket::sckResolvingHost && state <= Socket::sckConnecting;
+}
+
 Answer Lines(QList<QByteArray> lines)
 {
     return {std::move(lines), false};
@@ -51,8 +58,7 @@ Status StatusOf(frmMain& main)
         s.link = Status::Link::Connected;
         s.forMs = platform::TicksSince(main.Now(), main.LogonState.ConnectTick);
         s.since = now.addMSecs(-s.forMs);
-    } else if (const int state = main.sckBnet.State();
-               state >= Socket::sckResolvingHost && state <= Socket::sckConnecting) {
+    } else if (Opening(main.sckBnet.State())) {
         // The logon service's connection is left out: it stays open after Battle.net's ends.
         s.link = Status::Link::Connecting;
     }
@@ -127,7 +133,9 @@ Answer Run(frmMain& main, const QByteArray& line)
     if (name == "help" && words.size() == 1)
         return Lines(HelpLines());
     if (name == "connect" && words.size() == 1) {
-        if (main.sckBnet.State() != Socket::sckClosed || main.sckZEPH.State() != Socket::sckClosed)
+        // Only an open or opening Battle.net connection stands in the way: the logon service's
+        // stays open after a server close, and Connect starts it afresh.
+        if (Opening(main.sckBnet.State()) || main.sckBnet.State() == Socket::sckConnected)
             return Lines({"Already connected or connecting; //disconnect first."});
         const bool kept = main.TelnetAlways();
         main.mnuConnect_Click();

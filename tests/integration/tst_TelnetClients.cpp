@@ -387,6 +387,9 @@ private slots:
         QVERIFY(client.ExpectSilence(100));
         QCOMPARE(client.received.count("console stays open"), 1);
         QVERIFY(rig.Answers(client, "//status", "Battle.net: not connected.\r\n"));
+        // The logon service's connection stays open: only Battle.net's counts.
+        QVERIFY(rig.Answers(client, "//connect", "Connecting to Battle.net.\r\n"));
+        QVERIFY(rig.zeph.WaitForClient());
 
         // The user leaves: the console listens again, for the next user or a port scan.
         client.socket.disconnectFromHost();
