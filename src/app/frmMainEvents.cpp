@@ -305,10 +305,11 @@ bool frmMain::SetReconnectForRun(bool on)
         CancelReconnect();
         return pending;
     }
-    // The connection under way is watched from now on, as if it had been made with it on.
-    if (!watching_ && !ReconnectPending() &&
-        (sckZEPH.State() != platform::Socket::sckClosed ||
-         sckBnet.State() != platform::Socket::sckClosed)) {
+    // The Battle.net connection under way (open or opening) is watched from now on, as if it
+    // had been made with it on; one that already ended waits for the next Connect.
+    const int state = sckBnet.State();
+    if (!watching_ && !ReconnectPending() && state >= platform::Socket::sckResolvingHost &&
+        state <= platform::Socket::sckConnected) {
         watching_ = true;
         if (sckBnet.State() == platform::Socket::sckConnected)
             sckBnet.SetKeepAlive(KeepAliveIdleSeconds, KeepAliveIntervalSeconds, KeepAliveProbes);

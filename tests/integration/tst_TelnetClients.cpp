@@ -380,14 +380,22 @@ private slots:
         rig.bnet.Send(ChatEventFrame(event::Talk, 0, "Eve", "hi"));
         QVERIFY(client.WaitFor("<Eve> hi\r\n"));
 
+        // Reconnect turned on from the console watches this connection.
+        QVERIFY(rig.Answers(client, "//reconnect on", "Reconnect is on until Setup is saved.\r\n"));
         client.received.clear();
         rig.bnet.CloseClient();
         QVERIFY(client.WaitFor("The Battle.net connection ended; this console stays open.\r\n"));
         QTRY_VERIFY(rig.HasLine(QStringLiteral("Connection Closed")));
+        QVERIFY(rig.main->ReconnectPending());
         QVERIFY(client.ExpectSilence(100));
         QCOMPARE(client.received.count("console stays open"), 1);
-        QVERIFY(rig.Answers(client, "//status", "Battle.net: not connected.\r\n"));
-        // The logon service's connection stays open: only Battle.net's counts.
+        QVERIFY(rig.Answers(client, "//status", " seconds).\r\n"));
+        QVERIFY(client.received.startsWith("Battle.net: not connected.\r\n"));
+        QVERIFY(client.received.contains("\r\nReconnect: on, next attempt at "));
+        QVERIFY(rig.Answers(client, "//reconnect off",
+                            "Reconnect is off until Setup is saved.\r\n"
+                            "The pending attempt is cancelled.\r\n"));
+        QVERIFY(!rig.main->ReconnectPending());
         QVERIFY(rig.Answers(client, "//connect", "Connecting to Battle.net.\r\n"));
         QVERIFY(rig.zeph.WaitForClient());
 
@@ -403,7 +411,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!rig.Telnet().Paused(rig.address), telnettest::Wait);
         ConsoleClient next(rig.address);
         QVERIFY(rig.LogOn(next));
-        QVERIFY(rig.Answers(next, "//reconnect on", "Reconnect is on until Setup is saved.\r\n"));
+        QVERIFY(rig.Answers(next, "//help", "  //help              this list\r\n"));
     }
 
     // Ticking Always in Setup and saving starts the console at once, without a connection.
