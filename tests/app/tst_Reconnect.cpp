@@ -191,27 +191,38 @@ private slots:
         QCOMPARE(FormatConsoleLine(pieces, colour), line);
     }
 
+    void slowReaderLosesLinesWithACount_data()
+    {
+        QTest::addColumn<int>("moreDropped");
+        QTest::addColumn<QByteArray>("count");
+        QTest::newRow("one") << 0 << QByteArray("[1 line dropped]\n");
+        QTest::newRow("a stall of 95") << 94 << QByteArray("[95 lines dropped]\n");
+    }
     void slowReaderLosesLinesWithACount()
     {
+        QFETCH(int, moreDropped);
+        QFETCH(QByteArray, count);
         int fds[2];
         QCOMPARE(pipe(fds), 0);
-        const int pipeSize = fcntl(fds[1], F_GETPIPE_SZ);
-        QVERIFY(pipeSize > 0);
+        QVERIFY(fcntl(fds[1], F_GETPIPE_SZ) > 0);
         QByteArray seen;
         {
             ConsoleWriter writer(fds[1], 4096);
-            const QByteArray line(99, 'x');
-            const QByteArray withEnd = line + '\n';
-            // Enough to fill the pipe and the writer's own bound many times over; none of it
-            // may block.
-            const int total = (pipeSize + 4096) / 100 * 3;
-            for (int i = 0; i < total; ++i)
-                writer.WriteLine(withEnd);
-            QVERIFY(writer.Dropped() > 0);
+            // Lines of different lengths, so a short count would fit where a line does not.
+            int written = 0;
+            const auto next = [&written] {
+                ++written;
+                return QByteArray(20 + written % 90, 'x') + '\n';
+            };
+            // Nothing blocks: the pipe and then the writer's own bound fill up.
+            while (writer.Dropped() == 0 && written < 1'000'000)
+                writer.WriteLine(next());
+            QCOMPARE(writer.Dropped(), 1);
+            for (int i = 0; i < moreDropped; ++i)
+                writer.WriteLine(next());
             QVERIFY(writer.Waiting() <= 4096);
-            const qint64 dropped = writer.Dropped();
 
-            // The reader catches up: what waited goes out, then the count.
+            // The reader catches up: what waited goes out, then one count for the whole stall.
             fcntl(fds[0], F_SETFL, O_NONBLOCK);
             const auto drain = [&] {
                 char buffer[65536];
@@ -219,10 +230,10 @@ private slots:
                 while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
                     seen.append(buffer, n);
             };
-            QTRY_VERIFY((drain(), seen.contains("lines dropped]")));
-            const QByteArray count = "[" + QByteArray::number(dropped) + " lines dropped]\n";
+            QTRY_VERIFY((drain(), seen.contains("dropped]")));
             QVERIFY2(seen.endsWith(count), seen.right(60).constData());
-            QCOMPARE(seen.count('\n'), qsizetype(total - dropped + 1));
+            QCOMPARE(seen.count("dropped]"), 1);
+            QCOMPARE(seen.count('\n'), qsizetype(written - (moreDropped + 1) + 1));
             // Later lines follow the count as usual.
             writer.WriteLine("after\n");
             QTRY_VERIFY((drain(), seen.endsWith(count + "after\n")));
