@@ -193,6 +193,8 @@ public:
     // The bot is in a channel: the logon's silence bound ends here.
     void ChannelJoined();
     bool ReconnectPending() const { return ReconnectTimer.isActive(); }
+    // Setup was saved: Reconnect switched off there cancels an attempt that waits.
+    void FollowReconnectSetting();
     // Reconnect is watching this connection (set by a connect with Reconnect on).
     bool ReconnectWatching() const { return watching_; }
     QTimer ReconnectTimer;

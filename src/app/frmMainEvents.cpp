@@ -104,6 +104,8 @@ void frmMain::WireEvents()
     backoff_ = std::make_unique<Reconnect::Backoff>(
         steadyMs, [] { return QRandomGenerator::global()->generateDouble(); }, firstDelay);
     ReconnectTimer.setSingleShot(true);
+    // To the millisecond: a coarse timer rounds the jitter away and many bots start together.
+    ReconnectTimer.setTimerType(Qt::PreciseTimer);
     connect(&ReconnectTimer, &QTimer::timeout, this, [this] { StartConnect(true); });
     LogonTimer.setSingleShot(true);
     LogonTimer.setInterval(options_.logonTimeoutMs > 0 ? options_.logonTimeoutMs : LogonTimeoutMs);
@@ -153,6 +155,14 @@ void frmMain::CancelReconnect()
     LogonTimer.stop();
     watching_ = false;
     backoff_->Reset();
+}
+
+void frmMain::FollowReconnectSetting()
+{
+    if (WorkingSettings.Reconnect || !ReconnectTimer.isActive())
+        return;
+    CancelReconnect();
+    WriteChat(Reconnect::StoppedLine("Reconnect was switched off"), colour::Red);
 }
 
 void frmMain::ConnectionLost(Reconnect::End end)

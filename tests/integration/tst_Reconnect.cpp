@@ -8,11 +8,14 @@
 #include "TestRegistry.h"
 
 #include "app/frmMain.h"
+#include "app/frmSetup.h"
 #include "bnet/Logon.h"
 #include "bnet/SendChat.h"
 #include "chat/Roster.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -167,6 +170,35 @@ private slots:
             CountStarting(Lines(main), QStringLiteral("Joined channel")) >= before + 2, 10000);
         QVERIFY(main.txtChannelName->text().startsWith("Zarvo Demo"));
         QCOMPARE(CountStarting(Lines(main), QStringLiteral("Joined channel Zed Corner")), 1);
+    }
+
+    // Switched off in Setup while an attempt waits: that attempt never comes.
+    void switchedOffInSetupCancelsTheWait()
+    {
+        const QString address = QStringLiteral("127.0.4.7");
+        auto server = StartDemo(address);
+        QVERIFY(server);
+        Client client(address, true, 300);
+        frmMain& main = *client.main;
+        main.mnuConnect_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(Lines(main).contains("Joined channel Zarvo Demo"), 10000);
+        server.reset();
+        QTRY_VERIFY(main.ReconnectPending());
+        // The wait keeps its jitter to the millisecond.
+        QCOMPARE(main.ReconnectTimer.timerType(), Qt::PreciseTimer);
+        server = StartDemo(address);
+        QVERIFY(server);
+        const int joins = CountStarting(Lines(main), "Joined channel");
+        frmSetup& setup = main.Setup();
+        setup.chkReconnect->setChecked(false);
+        setup.cmdSave->click();
+        QVERIFY(!main.ReconnectPending());
+        QCOMPARE(CountStarting(Lines(main), "Reconnecting stopped: Reconnect was switched off."),
+                 1);
+        // Well past the wait it had, no logon begins.
+        QVERIFY(!QTest::qWaitFor(
+            [&] { return main.sckZEPH.State() != platform::Socket::sckClosed; }, 1000));
+        QCOMPARE(CountStarting(Lines(main), "Joined channel"), joins);
     }
 
     // The logon service drops out while Battle.net is open: one loss, one wait, and the
