@@ -14,6 +14,7 @@ Decision Decide(End end)
         return {false, {}};
     case End::ServerClosed:
     case End::SocketError:
+    case End::Unreadable:
     case End::ZEPHLost:
     case End::LogonTimedOut:
         return {true, {}};

@@ -14,6 +14,7 @@ enum class End {
     Exit,
     ServerClosed,  // closed or reset by the Battle.net server
     SocketError,   // refused, host not found, timed out
+    Unreadable,    // a stream out of step: nothing after it can be read
     ZEPHLost,      // the logon service's connection failed before the logon finished
     LogonTimedOut, // no answer for too long during the logon
     WrongPassword,

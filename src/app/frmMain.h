@@ -290,6 +290,9 @@ private:
     void WireEvents();
     // Hands what `socket` holds to `feed`, unless a cut of that stream is under way further up
     // (`cutting`): then the bytes wait in the socket, whose bounded buffer holds the sender back.
+    // The Battle.net connection failed or its stream cannot be read: one line naming the
+    // server, and the connection is closed.
+    void BnetFailed(const QByteArray& description, Reconnect::End end);
     void ReceiveFrom(platform::Socket& socket, bool cutting,
                      const std::function<void(const QByteArray&)>& feed);
     void WireRealm();

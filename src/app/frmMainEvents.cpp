@@ -53,9 +53,17 @@ void frmMain::WireEvents()
     connect(&sckBnet, &platform::Socket::OnDataArrival, this, [this] {
         LogonActivity();
         ReceiveFrom(sckBnet, ReceiveBuffer.Running(), [this](const QByteArray& bytes) {
-            ReceiveBuffer.Feed(bytes, [this](const QByteArray& message) {
-                modBnet::HandleBnetMessage(*this, message);
-            });
+            const wire::CutResult result =
+                ReceiveBuffer.Feed(bytes, [this](const QByteArray& message) {
+                    modBnet::HandleBnetMessage(*this, message);
+                });
+            // Out of step: nothing after it can be read, so this connection is over.
+            if (result == wire::CutResult::Desynced &&
+                sckBnet.State() != platform::Socket::sckClosed) {
+                CloseZEPH();
+                BnetFailed("Battle.net sent a message that cannot be read; disconnected",
+                           Reconnect::End::Unreadable);
+            }
         });
     });
     connect(&sckBnet, &platform::Socket::OnClose, this, [this] {
@@ -69,17 +77,7 @@ void frmMain::WireEvents()
         ConnectionLost(Reconnect::End::ServerClosed);
     });
     connect(&sckBnet, &platform::Socket::OnError, this, [this](int, const QString& description) {
-        // A refused, unreachable or unknown server would otherwise leave no word at all. The
-        // line names the server: the logon service's connection fails with the same words.
-        WriteChat(platform::FromScreen(description) + " (" +
-                      platform::FromScreen(sckBnet.RemoteHost()) + ":" +
-                      QByteArray::number(port::Bnet) + ")",
-                  colour::Red);
-        mnuDisconnectFromRealm_Click();
-        CloseTelnet();
-        CloseBnet();
-        ClearUsers();
-        ConnectionLost(Reconnect::End::SocketError);
+        BnetFailed(platform::FromScreen(description), Reconnect::End::SocketError);
     });
 
     connect(&sckZEPH, &platform::Socket::OnConnect, this,
@@ -116,6 +114,20 @@ void frmMain::WireEvents()
                   colour::Red);
         ConnectionLost(Reconnect::End::LogonTimedOut);
     });
+}
+
+void frmMain::BnetFailed(const QByteArray& description, Reconnect::End end)
+{
+    // A refused, unreachable or unknown server would otherwise leave no word at all. The line
+    // names the server: the logon service's connection fails with the same words.
+    WriteChat(description + " (" + platform::FromScreen(sckBnet.RemoteHost()) + ":" +
+                  QByteArray::number(port::Bnet) + ")",
+              colour::Red);
+    mnuDisconnectFromRealm_Click();
+    CloseTelnet();
+    CloseBnet();
+    ClearUsers();
+    ConnectionLost(end);
 }
 
 void frmMain::ReceiveFrom(platform::Socket& socket, bool cutting,

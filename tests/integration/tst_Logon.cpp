@@ -491,13 +491,19 @@ private slots:
         QTRY_VERIFY(rig.HasLine("Disconnected from ZEPH"));
         QCOMPARE(rig.ColourOf("Disconnected from ZEPH"), colour::Red);
 
-        // A length below the header's own: the stream is lost, the connection dropped.
+        // A length below the header's own: the stream is lost, the connection dropped, and
+        // one line says so and names the service.
         rig.main->mnuConnect_Click();
         QVERIFY(rig.zeph.WaitForClient());
         rig.zeph.TakeZephFrame();
+        const int before = rig.Lines().size();
         rig.zeph.Send(Hex("0100ff") + ZephChallenge(5));
         QVERIFY(rig.zeph.WaitForClientClosed());
-        QCOMPARE(rig.Lines().count("Disconnected from ZEPH"), 2);
+        const QString unreadable = "The logon service sent a message that cannot be read; "
+                                   "disconnected (ZEPH " +
+                                   rig.address + ":9367)";
+        QCOMPARE(rig.Lines().mid(before), QStringList{unreadable});
+        QCOMPARE(rig.ColourOf(unreadable), colour::Red);
         QVERIFY(rig.zeph.ExpectSilence(100));
     }
 
@@ -524,17 +530,25 @@ private slots:
         QCOMPARE(rig.ColourOf(rig.Lines().last()), colour::Red);
     }
 
-    void bnetGarbageIsDroppedSilently()
+    void bnetStreamOutOfStepEndsTheConnection_data()
     {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("no 0xFF first") << Hex("00112233445566");
+        QTest::newRow("length below the header's own") << Hex("ff500300aa") + AuthCheckReply(0);
+    }
+    void bnetStreamOutOfStepEndsTheConnection()
+    {
+        QFETCH(QByteArray, bytes);
         Rig rig;
         QVERIFY(rig.ToAnnounce());
         const int before = rig.Lines().size();
-        rig.bnet.Send(Hex("00112233445566"));
-        // The stream starts again with the next arrival.
-        QVERIFY(rig.bnet.ExpectSilence(100));
-        rig.bnet.Send(AuthCheckReply(0x200));
-        QTRY_VERIFY(rig.HasLine("Invalid CD-Key!"));
-        QCOMPARE(rig.Lines().size(), before + 1);
+        rig.bnet.Send(bytes);
+        QVERIFY(rig.bnet.WaitForClientClosed());
+        QVERIFY(rig.zeph.WaitForClientClosed());
+        const QString unreadable = "Battle.net sent a message that cannot be read; disconnected (" +
+                                   rig.address + ":6112)";
+        QCOMPARE(rig.Lines().mid(before), QStringList{unreadable});
+        QCOMPARE(rig.ColourOf(unreadable), colour::Red);
     }
 
     void versionByteReplyReopensTheBattleNetConnection()
