@@ -30,6 +30,8 @@ Decision Decide(End end)
         return {false, "the game version was refused"};
     case End::BotPasswordRefused:
         return {false, "the logon service refused the bot's password"};
+    case End::UnknownStatus:
+        return {false, "the server answered the logon with an unknown status"};
     }
     return {false, {}};
 }

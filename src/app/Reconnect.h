@@ -23,6 +23,7 @@ enum class End {
     CDKeyInUse,
     VersionRefused, // "Invalid version!" and the server's "Invalid game version!"
     BotPasswordRefused,
+    UnknownStatus, // a logon reply status this program does not know
 };
 
 struct Decision {

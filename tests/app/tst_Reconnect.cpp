@@ -39,6 +39,7 @@ private slots:
         QTest::newRow("socket error") << End::SocketError << true << waiting;
         QTest::newRow("logon service lost") << End::ZEPHLost << true << waiting;
         QTest::newRow("logon silent") << End::LogonTimedOut << true << waiting;
+        QTest::newRow("unreadable stream") << End::Unreadable << true << waiting;
         QTest::newRow("wrong password")
             << End::WrongPassword << false
             << QByteArray("Reconnecting stopped: the password was refused.");
@@ -56,6 +57,9 @@ private slots:
         QTest::newRow("bot password")
             << End::BotPasswordRefused << false
             << QByteArray("Reconnecting stopped: the logon service refused the bot's password.");
+        QTest::newRow("unknown status") << End::UnknownStatus << false
+                                        << QByteArray("Reconnecting stopped: the server answered "
+                                                      "the logon with an unknown status.");
     }
     void decisions()
     {

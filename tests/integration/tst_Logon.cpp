@@ -330,6 +330,14 @@ private slots:
             << AuthCheckReply(0x203) << "Your CD-Key is for a different product!";
         QTest::newRow("wrong password")
             << LogonReply(2) << "Failed to logon!  An incorrect password was supplied!";
+        // What the program has no answer for ends the logon too, and says with what.
+        QTest::newRow("unknown check result")
+            << AuthCheckReply(0x0300) << "Unknown version and CD-Key check result: 0x0300";
+        QTest::newRow("unknown logon status") << LogonReply(6) << "Unknown logon status: 6";
+        QTest::newRow("unknown proof status")
+            << W3LogonProofReply(14) << "Unknown logon proof status: 14";
+        QTest::newRow("account not created")
+            << W3AccountCreateReply(3) << "Unknown account creation status: 3";
     }
     void refusalLines()
     {
@@ -337,8 +345,10 @@ private slots:
         QFETCH(QString, line);
         Rig rig;
         QVERIFY(rig.ToAnnounce());
+        const int before = rig.Lines().size();
         rig.bnet.Send(reply);
         QTRY_VERIFY(rig.HasLine(line));
+        QCOMPARE(rig.Lines().size(), before + 1);
         QCOMPARE(rig.ColourOf(line), colour::Red);
         // Nothing more is sent and the connection stays open.
         QVERIFY(rig.bnet.ExpectSilence(200));
@@ -346,18 +356,14 @@ private slots:
         QCOMPARE(rig.main->sckBnet.State(), 7);
     }
 
-    void passedCheckIgnoresUpperBitsAndUnknownResultsSayNothing()
+    void passedCheckIgnoresUpperBits()
     {
         Rig rig;
         QVERIFY(rig.ToAnnounce());
         rig.bnet.Send(AuthCheckReply(0x12340000));
         QCOMPARE(rig.bnet.TakeBnetFrame(), Hex("ff140800") + "bnet");
         QCOMPARE(rig.bnet.TakeBnetFrame(), Hex("ff2d0400"));
-        const int lines = rig.Lines().size();
-        rig.bnet.Send(AuthCheckReply(0x0300));
-        rig.bnet.Send(LogonReply(9));
-        QVERIFY(rig.bnet.ExpectSilence(200));
-        QCOMPARE(rig.Lines().size(), lines);
+        QTRY_VERIFY(rig.HasLine("Version and CD-Key check passed!"));
     }
 
     void accountCreationResults_data()

@@ -249,7 +249,7 @@ private slots:
     // Switched off in Setup while an attempt waits: that attempt never comes.
     void switchedOffInSetupCancelsTheWait()
     {
-        const QString address = QStringLiteral("127.0.4.7");
+        const QString address = QStringLiteral("127.0.4.107");
         auto server = StartDemo(address);
         QVERIFY(server);
         Client client(address, true, 300);
@@ -313,6 +313,12 @@ private slots:
                                        << "Reconnecting stopped: the CD-Key is in use.";
         QTest::newRow("wrong password")
             << quint8(0x3A) << Dword(2) << "Reconnecting stopped: the password was refused.";
+        QTest::newRow("unknown check result")
+            << quint8(0x51) << Dword(0x0300) + Dword(0) + Nt("")
+            << "Reconnecting stopped: the server answered the logon with an unknown status.";
+        QTest::newRow("unknown logon status")
+            << quint8(0x3A) << Dword(6)
+            << "Reconnecting stopped: the server answered the logon with an unknown status.";
         QTest::newRow("bot password") << quint8(0x0F) << QByteArray()
                                       << "Reconnecting stopped: the logon service refused the "
                                          "bot's password.";
@@ -387,7 +393,7 @@ private slots:
         QFETCH(bool, onZeph);
         QFETCH(quint8, id);
         QFETCH(Fault, fault);
-        const QString address = QStringLiteral("127.0.4.20");
+        const QString address = QStringLiteral("127.0.4.120");
         auto server = StartFaultyDemo(address, onZeph, id, fault);
         QVERIFY(server);
         FaultClient client(address, product, true, fault == Fault::Silence ? 500 : 0);
@@ -415,7 +421,7 @@ private slots:
         QFETCH(bool, onZeph);
         QFETCH(quint8, id);
         QFETCH(Fault, fault);
-        const QString address = QStringLiteral("127.0.4.21");
+        const QString address = QStringLiteral("127.0.4.121");
         auto server = StartFaultyDemo(address, onZeph, id, fault);
         QVERIFY(server);
         FaultClient client(address, product, false, 0);
