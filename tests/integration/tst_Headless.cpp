@@ -104,6 +104,60 @@ private slots:
         QVERIFY(zarvo.waitForFinished(5000));
     }
 
+    // No display and no platform: what the command line alone answers, and a headless run
+    // whatever platform the environment names.
+    void commandLineNeedsNoDisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        const QByteArray usage = "\n\nUsage: ";
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << QString() << 1 << QByteArray()
+                                        << "zarvo: Unknown option 'bogus'." + usage;
+        QTest::newRow("misspelt headless")
+            << QStringList{"--headles"} << QString() << 1 << QByteArray()
+            << "zarvo: Unknown option 'headles'." + usage;
+        QTest::newRow("no value") << QStringList{"--config-dir"} << QString() << 1 << QByteArray()
+                                  << "zarvo: Missing value after '--config-dir'." + usage;
+        QTest::newRow("help") << QStringList{"--help"} << QString() << 0 << QByteArray("Usage: ")
+                              << QByteArray();
+        QTest::newRow("version beside a Qt option")
+            << QStringList{"-platform", "xcb", "--version"} << QString() << 0
+            << QByteArray("Zarvo ") << QByteArray();
+        // It gets as far as the settings, which lack an account name.
+        for (const char* platform : {"xcb", "wayland"}) {
+            QTest::addRow("headless under %s", platform)
+                << QStringList{"--headless"} << QString::fromLatin1(platform) << 1
+                << QByteArray("Welcome to Zarvo") << QByteArray("zarvo: no account name");
+        }
+    }
+    void commandLineNeedsNoDisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, platform);
+        QFETCH(int, status);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QTemporaryDir dir;
+        QProcessEnvironment env = HeadlessEnvironment(keyHome.path());
+        if (!platform.isEmpty())
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        QProcess zarvo;
+        zarvo.setProcessEnvironment(env);
+        zarvo.start(QStringLiteral(ZARVO_PROGRAM),
+                    QStringList{"--config-dir", dir.path()} + arguments);
+        QVERIFY(zarvo.waitForFinished(10000));
+        QCOMPARE(zarvo.exitStatus(), QProcess::NormalExit);
+        const QByteArray stdoutText = zarvo.readAllStandardOutput();
+        const QByteArray stderrText = zarvo.readAllStandardError();
+        QVERIFY2(zarvo.exitCode() == status, stderrText.constData());
+        QVERIFY2(stdoutText.startsWith(out), stdoutText.constData());
+        QVERIFY2(err.isEmpty() ? !stderrText.contains("zarvo:") : stderrText.contains(err),
+                 stderrText.constData());
+    }
+
     void startUpThatCannotGoOn_data()
     {
         QTest::addColumn<QByteArray>("config");
