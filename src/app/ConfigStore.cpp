@@ -155,6 +155,8 @@ QByteArray ReadINI(frmMain& main, const QByteArray& section, const QByteArray& k
 bool WriteINI(frmMain& main, const QByteArray& section, const QByteArray& key,
               const QByteArray& value)
 {
+    if (!main.SavesConfig())
+        return false;
     QString error;
     platform::ProfileFile file(main.ConfigPath());
     if (file.Write(section, key, value, &error) && SaveFile(main, file, &error))
@@ -204,6 +206,9 @@ void LoadConfig(frmMain& main)
 
 void SaveConfig(frmMain& main)
 {
+    // Another instance owns the file: what it saves must not be overwritten from here.
+    if (!main.SavesConfig())
+        return;
     frmSetup& s = main.Setup();
     // Every key is tried, but an unwritable file is one fault: it is reported once, with
     // each distinct reason.

@@ -36,6 +36,34 @@ Decision Decide(End end)
     return {false, {}};
 }
 
+int ExitStatus(End end)
+{
+    switch (end) {
+    case End::OperatorDisconnect:
+    case End::Exit:
+        return Exit::Quit;
+    case End::ServerClosed:
+    case End::SocketError:
+    case End::Unreadable:
+    case End::ZEPHLost:
+    case End::LogonTimedOut:
+        return Exit::ConnectionEnded;
+    case End::WrongPassword:
+        return Exit::PasswordRefused;
+    case End::AccountRefused:
+        return Exit::AccountMissing;
+    case End::CDKeyRefused:
+    case End::CDKeyInUse:
+    case End::VersionRefused:
+        return Exit::KeyOrVersionRefused;
+    case End::BotPasswordRefused:
+        return Exit::BotPasswordRefused;
+    case End::UnknownStatus:
+        return Exit::UnknownStatus;
+    }
+    return Exit::ConnectionEnded;
+}
+
 QByteArray WaitingLine(int delayMs, int attempt)
 {
     // Whole seconds, rounded, never "0 seconds" for a wait that is still to come.

@@ -61,6 +61,11 @@ struct frmMainOptions {
     bool headless = false;                // no window of ours is ever shown
     qint64 reconnectFirstDelayMs = 0;     // for tests: the first reconnect wait; 0: 10 s
     int logonTimeoutMs = 0;               // for tests: the logon's silence bound; 0: 60 s
+    // Called (from the event loop) when the connection ended and nothing will bring it back:
+    // Reconnect off, or a refusal; gets the exit status and why. Headless mode ends with it.
+    std::function<void(int status, const QByteArray& why)> ended;
+    // Another instance holds the config folder: say so at start-up, and save nothing.
+    bool configShared = false;
     // Sees every chat-log line as it is written, from the first (headless mode prints them).
     std::function<void(const QList<ChatPiece>&)> chatLine;
 };
@@ -209,6 +214,10 @@ public:
     void mnuConnect_Click();
     void mnuDisconnect_Click();
     void mnuExit_Click();
+    // Exit with this status for the program.
+    void Quit(int status);
+    // False when another instance holds the config folder.
+    bool SavesConfig() const { return !options_.configShared; }
     void mnuSetup_Click();
     void mnuClearChat_Click();
     void mnuMinimize_Click();
@@ -297,7 +306,9 @@ private:
                      const std::function<void(const QByteArray&)>& feed);
     void WireRealm();
     void StartUp();
-    void ShutDown(bool zephFirst);
+    void ShutDown(bool zephFirst, int status = 0);
+    // Nothing will bring the connection back: tells options_.ended, once per connect.
+    void EndedForGood(int status, const QByteArray& why);
     // Connect as the menu does, for the operator or for a reconnect.
     void StartConnect(bool reconnecting);
     void CancelReconnect();
@@ -323,6 +334,7 @@ private:
     bool shuttingDown_ = false;
     std::unique_ptr<Reconnect::Backoff> backoff_;
     bool watching_ = false;
+    bool connectionWanted_ = false; // connected by the operator and not disconnected since
     bool logonFinished_ = false;
     bool inChannel_ = false;
     bool reconnecting_ = false; // the connection under way was made by a reconnect

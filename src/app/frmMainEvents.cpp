@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 
@@ -151,6 +152,7 @@ void frmMain::mnuConnect_Click()
 void frmMain::StartConnect(bool reconnecting)
 {
     reconnecting_ = reconnecting;
+    connectionWanted_ = true;
     logonFinished_ = false;
     inChannel_ = false;
     // The setting as it stands now: a change in Setup takes effect at the next connect.
@@ -166,7 +168,18 @@ void frmMain::CancelReconnect()
     ReconnectTimer.stop();
     LogonTimer.stop();
     watching_ = false;
+    connectionWanted_ = false;
     backoff_->Reset();
+}
+
+void frmMain::EndedForGood(int status, const QByteArray& why)
+{
+    if (!connectionWanted_ || shuttingDown_)
+        return;
+    connectionWanted_ = false;
+    // Later in the loop: the socket handler that got here finishes first.
+    if (options_.ended)
+        QTimer::singleShot(0, this, [this, status, why] { options_.ended(status, why); });
 }
 
 void frmMain::FollowReconnectSetting()
@@ -179,17 +192,26 @@ void frmMain::FollowReconnectSetting()
 
 void frmMain::ConnectionLost(Reconnect::End end)
 {
-    // One loss per attempt: the other socket's events of the same attempt find nothing to do.
-    if (!watching_ || shuttingDown_)
+    if (shuttingDown_)
         return;
+    // One loss per attempt: the other socket's events of the same attempt find nothing to do.
+    if (!watching_) {
+        // Reconnect is off: that was the connection.
+        if (!ReconnectTimer.isActive())
+            EndedForGood(Reconnect::Exit::ConnectionEnded,
+                         "the connection ended and Reconnect is off");
+        return;
+    }
     watching_ = false;
     LogonTimer.stop();
     if (inChannel_)
         rejoinChannel_ = CurrentChannel;
     const Reconnect::Decision decision = Reconnect::Decide(end);
     if (!decision.reconnect) {
-        if (!decision.reason.isEmpty())
+        if (!decision.reason.isEmpty()) {
             WriteChat(Reconnect::StoppedLine(decision.reason), colour::Red);
+            EndedForGood(Reconnect::ExitStatus(end), decision.reason);
+        }
         return;
     }
     // Whatever is left of the attempt goes, so the next one starts from nothing.
@@ -205,11 +227,13 @@ void frmMain::ConnectionLost(Reconnect::End end)
 void frmMain::LogonRefused(Reconnect::End end)
 {
     // The connection stays open as it always has; only the reconnect gives up.
-    if (!watching_)
-        return;
-    watching_ = false;
-    LogonTimer.stop();
-    WriteChat(Reconnect::StoppedLine(Reconnect::Decide(end).reason), colour::Red);
+    const QByteArray reason = Reconnect::Decide(end).reason;
+    if (watching_) {
+        watching_ = false;
+        LogonTimer.stop();
+        WriteChat(Reconnect::StoppedLine(reason), colour::Red);
+    }
+    EndedForGood(Reconnect::ExitStatus(end), reason);
 }
 
 void frmMain::ZEPHLost()

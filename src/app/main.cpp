@@ -3,6 +3,7 @@
 #include "app/ConfigStore.h"
 #include "app/ConsoleOutput.h"
 #include "app/ProductCodes.h"
+#include "app/Reconnect.h"
 #include "app/frmMain.h"
 #include "platform/DataProtection.h"
 #include "platform/ProfileStrings.h"
@@ -10,13 +11,16 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -145,10 +149,26 @@ bool InstallStopSignals()
            sigaction(SIGHUP, &ignore, nullptr) == 0 && sigaction(SIGPIPE, &ignore, nullptr) == 0;
 }
 
-int Fail(const QString& why)
+// One instance per config folder: an exclusive lock on a file in it, which the system lets go
+// of when the program ends, however it ends. False when another instance holds it; a folder
+// that cannot hold the file is left to the start-up's own checks.
+bool LockConfigFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral("zarvo.lock")));
+    const int fd = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return true;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true; // held, on purpose, until the process ends
+    const bool held = errno == EWOULDBLOCK;
+    close(fd);
+    return !held;
+}
+
+int Fail(const QString& why, int status = Reconnect::Exit::CannotStart)
 {
     std::fprintf(stderr, "zarvo: %s\n", qPrintable(why));
-    return 1;
+    return status;
 }
 
 } // namespace
@@ -209,7 +229,11 @@ int main(int argc, char** argv)
     // The folder may not exist yet (a first start, or one named on the command line);
     // Config.ini is created in it.
     QDir().mkpath(options.configDir);
-    if (line.parser.isSet(line.demoConfig))
+    options.configShared = !LockConfigFolder(options.configDir);
+    if (options.configShared && runHeadless)
+        return Fail(QStringLiteral("another Zarvo is already running with %1")
+                        .arg(QDir(options.configDir).filePath(QStringLiteral("Config.ini"))));
+    if (line.parser.isSet(line.demoConfig) && !options.configShared)
         WriteDemoConfig(QDir(options.configDir).filePath(QStringLiteral("Config.ini")));
 
     if (runHeadless) {
@@ -222,14 +246,23 @@ int main(int argc, char** argv)
         options.chatLine = [&out, colour](const QList<ChatPiece>& pieces) {
             out.WriteLine(FormatConsoleLine(pieces, colour));
         };
+        // A bot that nothing will bring back ends, so the service manager learns of it.
+        frmMain* running = nullptr;
+        options.ended = [&running](int status, const QByteArray& why) {
+            std::fprintf(stderr, "zarvo: %s; ending with status %d\n", why.constData(), status);
+            if (running)
+                running->Quit(status);
+        };
         frmMain window(options);
+        running = &window;
         // Start-up saved every setting; a box now means it could not.
         if (dialogs.ShownCount() > 0)
             return Fail(
                 QStringLiteral("cannot go on without a writable %1").arg(window.ConfigPath()));
         if (window.WorkingSettings.Username.isEmpty())
             return Fail(QStringLiteral("no account name: set Username in section [Main] of %1")
-                            .arg(window.ConfigPath()));
+                            .arg(window.ConfigPath()),
+                        Reconnect::Exit::AccountMissing);
         QSocketNotifier stop(signalPipe[0], QSocketNotifier::Read);
         QObject::connect(&stop, &QSocketNotifier::activated, &window, [&window] {
             char byte;

@@ -5,7 +5,6 @@
 #include "app/ConfigStore.h"
 #include "platform/DataProtection.h"
 
-
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
@@ -58,6 +57,7 @@ private slots:
     void saveReplacesTheFileOnce();
     void unprotectablePasswordIsReportedInTheSameBox();
     void damagedFileIsReadAsFarAsItCanBe();
+    void secondWindowOnOneFolderSavesNothing();
     void holderIsCreatedAgainAfterItCloses();
     void configFolderFromTheEnvironment();
     void configFolder_data();
@@ -268,6 +268,26 @@ void ConfigStoreTest::passwordOfAnotherKeySurvivesTheSave()
     QCOMPARE(app.main->WorkingSettings.Password, foreign);
     QCOMPARE(app.Stored("Main", "Password"), foreign);
     QCOMPARE(other.Unprotect(app.Stored("Main", "Password")), QByteArray("elsewhere"));
+}
+
+void ConfigStoreTest::secondWindowOnOneFolderSavesNothing()
+{
+    const QByteArray ini = "[Main]\r\nUsername=Zed\r\n";
+    AppFixture app(ini, false);
+    app.configShared = true;
+    app.Start();
+    QCOMPARE(app.BoxTexts(),
+             QStringList{"Another Zarvo is already running with " + app.IniPath() +
+                         ". Nothing is saved from this window: changes in Setup last only until "
+                         "it closes."});
+    // Neither the start-up nor Setup's Save writes what the other instance owns.
+    QCOMPARE(app.Ini(), ini);
+    frmSetup& setup = app.main->Setup();
+    setup.txtHome->setText(QStringLiteral("Elsewhere"));
+    setup.cmdSave->click();
+    QCOMPARE(app.Ini(), ini);
+    QCOMPARE(app.main->WorkingSettings.HomeChannel, QByteArray("Elsewhere"));
+    QCOMPARE(app.dialogs.boxes.size(), 1);
 }
 
 void ConfigStoreTest::greetingIsWrittenUnchanged()

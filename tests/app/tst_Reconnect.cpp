@@ -32,40 +32,46 @@ private slots:
         QTest::addColumn<End>("end");
         QTest::addColumn<bool>("reconnect");
         QTest::addColumn<QByteArray>("line"); // written when the connection ends; empty: none
+        QTest::addColumn<int>("status");      // a headless run's, when nothing brings it back
         const QByteArray waiting = "Reconnecting in 10 seconds (attempt 1).";
-        QTest::newRow("disconnect") << End::OperatorDisconnect << false << QByteArray();
-        QTest::newRow("exit") << End::Exit << false << QByteArray();
-        QTest::newRow("closed by server") << End::ServerClosed << true << waiting;
-        QTest::newRow("socket error") << End::SocketError << true << waiting;
-        QTest::newRow("logon service lost") << End::ZEPHLost << true << waiting;
-        QTest::newRow("logon silent") << End::LogonTimedOut << true << waiting;
-        QTest::newRow("unreadable stream") << End::Unreadable << true << waiting;
+        QTest::newRow("disconnect") << End::OperatorDisconnect << false << QByteArray() << 0;
+        QTest::newRow("exit") << End::Exit << false << QByteArray() << 0;
+        QTest::newRow("closed by server") << End::ServerClosed << true << waiting << 3;
+        QTest::newRow("socket error") << End::SocketError << true << waiting << 3;
+        QTest::newRow("logon service lost") << End::ZEPHLost << true << waiting << 3;
+        QTest::newRow("logon silent") << End::LogonTimedOut << true << waiting << 3;
+        QTest::newRow("unreadable stream") << End::Unreadable << true << waiting << 3;
         QTest::newRow("wrong password")
             << End::WrongPassword << false
-            << QByteArray("Reconnecting stopped: the password was refused.");
+            << QByteArray("Reconnecting stopped: the password was refused.") << 4;
         QTest::newRow("account refused")
             << End::AccountRefused << false
-            << QByteArray("Reconnecting stopped: the account could not be created.");
+            << QByteArray("Reconnecting stopped: the account could not be created.") << 5;
         QTest::newRow("cd-key refused")
             << End::CDKeyRefused << false
-            << QByteArray("Reconnecting stopped: the CD-Key was refused.");
-        QTest::newRow("cd-key in use") << End::CDKeyInUse << false
-                                       << QByteArray("Reconnecting stopped: the CD-Key is in use.");
+            << QByteArray("Reconnecting stopped: the CD-Key was refused.") << 6;
+        QTest::newRow("cd-key in use")
+            << End::CDKeyInUse << false << QByteArray("Reconnecting stopped: the CD-Key is in use.")
+            << 6;
         QTest::newRow("invalid version")
             << End::VersionRefused << false
-            << QByteArray("Reconnecting stopped: the game version was refused.");
+            << QByteArray("Reconnecting stopped: the game version was refused.") << 6;
         QTest::newRow("bot password")
             << End::BotPasswordRefused << false
-            << QByteArray("Reconnecting stopped: the logon service refused the bot's password.");
+            << QByteArray("Reconnecting stopped: the logon service refused the bot's password.")
+            << 7;
         QTest::newRow("unknown status") << End::UnknownStatus << false
                                         << QByteArray("Reconnecting stopped: the server answered "
-                                                      "the logon with an unknown status.");
+                                                      "the logon with an unknown status.")
+                                        << 8;
     }
     void decisions()
     {
         QFETCH(End, end);
         QFETCH(bool, reconnect);
         QFETCH(QByteArray, line);
+        QFETCH(int, status);
+        QCOMPARE(Reconnect::ExitStatus(end), status);
         const Reconnect::Decision decision = Reconnect::Decide(end);
         QCOMPARE(decision.reconnect, reconnect);
         Reconnect::Backoff backoff([] { return qint64(0); }, [] { return 0.5; });

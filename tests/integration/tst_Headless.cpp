@@ -2,6 +2,7 @@
 // standard output, a clean end on SIGTERM, and the start-ups that cannot go on.
 #include "ClientRig.h"
 #include "DemoServer.h"
+#include "Frames.h"
 #include "ScriptedPeer.h"
 #include "TestRegistry.h"
 
@@ -129,7 +130,7 @@ private slots:
         // It gets as far as the settings, which lack an account name.
         for (const char* platform : {"xcb", "wayland"}) {
             QTest::addRow("headless under %s", platform)
-                << QStringList{"--headless"} << QString::fromLatin1(platform) << 1
+                << QStringList{"--headless"} << QString::fromLatin1(platform) << 5
                 << QByteArray("Welcome to Zarvo") << QByteArray("zarvo: no account name");
         }
     }
@@ -163,17 +164,19 @@ private slots:
         QTest::addColumn<QByteArray>("config");
         QTest::addColumn<bool>("configUnderAFile");
         QTest::addColumn<QByteArray>("why");
+        QTest::addColumn<int>("status");
         QTest::newRow("no account name")
             << QByteArray("[Main]\r\nServer=127.0.4.10\r\n") << false
-            << QByteArray("zarvo: no account name: set Username in section [Main] of ");
+            << QByteArray("zarvo: no account name: set Username in section [Main] of ") << 5;
         QTest::newRow("config cannot be written")
-            << QByteArray() << true << QByteArray("zarvo: cannot go on without a writable ");
+            << QByteArray() << true << QByteArray("zarvo: cannot go on without a writable ") << 1;
     }
     void startUpThatCannotGoOn()
     {
         QFETCH(QByteArray, config);
         QFETCH(bool, configUnderAFile);
         QFETCH(QByteArray, why);
+        QFETCH(int, status);
         QTemporaryDir dir;
         QString configDir = dir.path();
         if (configUnderAFile) {
@@ -190,9 +193,104 @@ private slots:
         zarvo.start(QStringLiteral(ZARVO_PROGRAM), {"--headless", "--config-dir", configDir});
         QVERIFY(zarvo.waitForFinished(10000));
         QCOMPARE(zarvo.exitStatus(), QProcess::NormalExit);
-        QVERIFY(zarvo.exitCode() != 0);
+        QCOMPARE(zarvo.exitCode(), status);
         const QByteArray err = zarvo.readAllStandardError();
         QVERIFY2(err.contains(why), err.constData());
+    }
+
+    // Once nothing will bring the connection back, a headless bot ends, with a status that
+    // says why.
+    void endsWhenNothingBringsItBack_data()
+    {
+        QTest::addColumn<bool>("reconnect");
+        QTest::addColumn<QByteArray>("reply"); // empty: the server closes the connection
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("why");
+        QTest::newRow("server close, Reconnect off")
+            << false << QByteArray() << 3
+            << QByteArray("zarvo: the connection ended and Reconnect is off; ending with status 3");
+        QTest::newRow("password refused") << false << LogonReply(2) << 4
+                                          << QByteArray("zarvo: the password was refused; ending "
+                                                        "with status 4");
+        QTest::newRow("password refused, Reconnect on")
+            << true << LogonReply(2) << 4 << QByteArray("the password was refused");
+        QTest::newRow("unknown status")
+            << true << LogonReply(6) << 8 << QByteArray("with an unknown status");
+    }
+    void endsWhenNothingBringsItBack()
+    {
+        QFETCH(bool, reconnect);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, status);
+        QFETCH(QByteArray, why);
+        const QString address = QStringLiteral("127.0.4.30");
+        ScriptedPeer zeph, bnet;
+        QVERIFY(zeph.Listen(QHostAddress(address), 9367));
+        QVERIFY(bnet.Listen(QHostAddress(address), 6112));
+        QTemporaryDir dir;
+        QByteArray config = clientrig::DemoConfig(address, "RATS");
+        if (reconnect)
+            config.replace("[Main]\r\n", "[Main]\r\nReconnect=1\r\n");
+        QVERIFY(clientrig::WriteConfig(dir, config));
+        QProcess zarvo;
+        zarvo.setProcessEnvironment(HeadlessEnvironment(keyHome.path()));
+        zarvo.start(QStringLiteral(ZARVO_PROGRAM), {"--headless", "--config-dir", dir.path()});
+        QVERIFY(zarvo.waitForStarted());
+        QVERIFY(zeph.WaitForClient(15000));
+        zeph.TakeZephFrame(); // authorization
+        zeph.Send(ZephChallenge(7));
+        zeph.TakeZephFrame(); // proof
+        zeph.Send(ZephAuthResult());
+        zeph.TakeZephFrame(); // version byte request
+        zeph.Send(ZephVersionByte(1, 0xCD));
+        QVERIFY(clientrig::TakeAnnounce(bnet));
+        if (reply.isEmpty())
+            bnet.CloseClient();
+        else
+            bnet.Send(reply);
+        QVERIFY(zarvo.waitForFinished(10000));
+        QCOMPARE(zarvo.exitStatus(), QProcess::NormalExit);
+        const QByteArray err = zarvo.readAllStandardError();
+        QVERIFY2(zarvo.exitCode() == status, err.constData());
+        QVERIFY2(err.contains(why), err.constData());
+    }
+
+    // One config folder, one bot: a second one ends at once, and the lock does not outlive a
+    // first one that crashed.
+    void secondInstanceOnOneFolderEnds()
+    {
+        const QString address = QStringLiteral("127.0.4.31");
+        ScriptedPeer zeph;
+        QVERIFY(zeph.Listen(QHostAddress(address), 9367));
+        QTemporaryDir dir;
+        QVERIFY(clientrig::WriteConfig(dir, clientrig::DemoConfig(address, "RATS")));
+        const auto start = [&](QProcess& zarvo) {
+            zarvo.setProcessEnvironment(HeadlessEnvironment(keyHome.path()));
+            zarvo.start(QStringLiteral(ZARVO_PROGRAM), {"--headless", "--config-dir", dir.path()});
+            return zarvo.waitForStarted();
+        };
+        QProcess first;
+        QVERIFY(start(first));
+        QVERIFY(zeph.WaitForClient(15000));
+
+        QProcess second;
+        QVERIFY(start(second));
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 1);
+        const QByteArray err = second.readAllStandardError();
+        QVERIFY2(err.contains("zarvo: another Zarvo is already running with " +
+                              QFile::encodeName(dir.filePath("Config.ini"))),
+                 err.constData());
+        QCOMPARE(first.state(), QProcess::Running);
+
+        first.kill(); // SIGKILL: no chance to tidy up
+        QVERIFY(first.waitForFinished(5000));
+        QProcess third;
+        QVERIFY(start(third));
+        QVERIFY(zeph.WaitForClient(15000));
+        third.terminate();
+        QVERIFY(third.waitForFinished(5000));
+        QCOMPARE(third.exitCode(), 0);
     }
 
 private:
