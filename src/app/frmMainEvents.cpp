@@ -2,6 +2,7 @@
 // the telnet hooks.
 #include "app/frmMain.h"
 
+#include "app/ConfigStore.h"
 #include "app/frmSetup.h"
 #include "bnet/Dispatcher.h"
 #include "bnet/Logon.h"
@@ -151,6 +152,13 @@ void frmMain::mnuConnect_Click()
 
 void frmMain::StartConnect(bool reconnecting)
 {
+    const QByteArray unopened = ConfigStore::UnopenedPasswordSection(*this);
+    if (!unopened.isEmpty()) {
+        CancelReconnect();
+        WriteChat(platform::FromScreen(ConfigStore::UnopenedPasswordAdvice(*this, unopened, true)),
+                  colour::Red);
+        return;
+    }
     reconnecting_ = reconnecting;
     connectionWanted_ = true;
     logonFinished_ = false;

@@ -263,6 +263,12 @@ int main(int argc, char** argv)
             return Fail(QStringLiteral("no account name: set Username in section [Main] of %1")
                             .arg(window.ConfigPath()),
                         Reconnect::Exit::AccountMissing);
+        const QByteArray unopened = ConfigStore::UnopenedPasswordSection(window);
+        if (!unopened.isEmpty()) {
+            QString why = ConfigStore::UnopenedPasswordAdvice(window, unopened, false);
+            why[0] = why[0].toLower();
+            return Fail(why);
+        }
         QSocketNotifier stop(signalPipe[0], QSocketNotifier::Read);
         QObject::connect(&stop, &QSocketNotifier::activated, &window, [&window] {
             char byte;

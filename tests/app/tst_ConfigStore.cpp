@@ -50,6 +50,8 @@ private slots:
     void passwordsAreStoredProtected();
     void handWrittenPasswordsAreTakenPlain();
     void passwordOfAnotherKeySurvivesTheSave();
+    void passwordOfAnotherKeyIsNeverSent_data();
+    void passwordOfAnotherKeyIsNeverSent();
     void greetingIsWrittenUnchanged();
     void multiLineGreetingKeepsTheFileWhole();
     void zephSettings();
@@ -288,6 +290,45 @@ void ConfigStoreTest::secondWindowOnOneFolderSavesNothing()
     QCOMPARE(app.Ini(), ini);
     QCOMPARE(app.main->WorkingSettings.HomeChannel, QByteArray("Elsewhere"));
     QCOMPARE(app.dialogs.boxes.size(), 1);
+}
+
+void ConfigStoreTest::passwordOfAnotherKeyIsNeverSent_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("account") << QByteArray("Main")
+                             << "enter it again in Setup, or write it in plain text";
+    QTest::newRow("logon service") << QByteArray("ZEPH") << ": write it in plain text";
+}
+
+void ConfigStoreTest::passwordOfAnotherKeyIsNeverSent()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QString, what);
+    QTemporaryDir otherKeys;
+    const QByteArray foreign = platform::DataProtection(otherKeys.path()).Protect("elsewhere");
+    QTcpServer zeph;
+    QVERIFY(zeph.listen(QHostAddress::LocalHost));
+    AppFixture app("[Main]\r\nReconnect=1\r\n[" + section + "]\r\nPassword=" + foreign + "\r\n",
+                   false);
+    app.zephHostOverride = QStringLiteral("127.0.0.1");
+    app.Start();
+    const QList<Line> before = app.LogLines();
+    app.main->mnuConnect_Click();
+    // One red line says what to do, and no connection is even begun.
+    const QList<Line> after = app.LogLines();
+    QCOMPARE(after.size(), before.size() + 1);
+    QCOMPARE(after.mid(0, before.size() - 1), before.mid(0, before.size() - 1));
+    const Line added = after[before.size() - 1];
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added[0].colour, colour::Red);
+    QVERIFY2(added[0].text.startsWith("The password in section [" + section + "] of " +
+                                      app.IniPath() + " cannot be opened here"),
+             qPrintable(added[0].text));
+    QVERIFY2(added[0].text.contains(what), qPrintable(added[0].text));
+    QCOMPARE(app.main->sckZEPH.State(), platform::Socket::sckClosed);
+    QVERIFY(!app.main->ReconnectPending());
+    QVERIFY(!app.main->ReconnectWatching());
 }
 
 void ConfigStoreTest::greetingIsWrittenUnchanged()

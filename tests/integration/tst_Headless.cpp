@@ -6,6 +6,8 @@
 #include "ScriptedPeer.h"
 #include "TestRegistry.h"
 
+#include "platform/DataProtection.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -168,6 +170,11 @@ private slots:
         QTest::newRow("no account name")
             << QByteArray("[Main]\r\nServer=127.0.4.10\r\n") << false
             << QByteArray("zarvo: no account name: set Username in section [Main] of ") << 5;
+        QTemporaryDir otherKeys;
+        const QByteArray foreign = platform::DataProtection(otherKeys.path()).Protect("elsewhere");
+        QTest::newRow("password protected elsewhere")
+            << "[Main]\r\nUsername=Zed\r\nPassword=" + foreign + "\r\n"
+            << false << QByteArray("zarvo: the password in section [Main] of ") << 1;
         QTest::newRow("config cannot be written")
             << QByteArray() << true << QByteArray("zarvo: cannot go on without a writable ") << 1;
     }
