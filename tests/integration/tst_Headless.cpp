@@ -243,13 +243,7 @@ private slots:
         zarvo.setProcessEnvironment(HeadlessEnvironment(keyHome.path()));
         zarvo.start(QStringLiteral(ZARVO_PROGRAM), {"--headless", "--config-dir", dir.path()});
         QVERIFY(zarvo.waitForStarted());
-        QVERIFY(zeph.WaitForClient(15000));
-        zeph.TakeZephFrame(); // authorization
-        zeph.Send(ZephChallenge(7));
-        zeph.TakeZephFrame(); // proof
-        zeph.Send(ZephAuthResult());
-        zeph.TakeZephFrame(); // version byte request
-        zeph.Send(ZephVersionByte(1, 0xCD));
+        QVERIFY(clientrig::ZephHandshake(zeph, ZephVersionByte(1, 0xCD), 7, 1, 15000));
         QVERIFY(clientrig::TakeAnnounce(bnet));
         if (reply.isEmpty())
             bnet.CloseClient();
