@@ -186,7 +186,7 @@ public:
     // False in headless mode: windows that a server message would open stay hidden.
     bool ShowsWindows() const { return !options_.headless; }
     // The opt-in reconnect. The connection code reports how the connection ended or what
-    // refused the logon; with Reconnect off these do nothing.
+    // refused the logon; with Reconnect off these only tell options.ended that it is over.
     void ConnectionLost(Reconnect::End end);
     void LogonRefused(Reconnect::End end);
     // The logon service's connection failed; counts as a loss only before the logon finished.
@@ -299,11 +299,11 @@ private:
     void WireEvents();
     // Hands what `socket` holds to `feed`, unless a cut of that stream is under way further up
     // (`cutting`): then the bytes wait in the socket, whose bounded buffer holds the sender back.
+    void ReceiveFrom(platform::Socket& socket, bool cutting,
+                     const std::function<void(const QByteArray&)>& feed);
     // The Battle.net connection failed or its stream cannot be read: one line naming the
     // server, and the connection is closed.
     void BnetFailed(const QByteArray& description, Reconnect::End end);
-    void ReceiveFrom(platform::Socket& socket, bool cutting,
-                     const std::function<void(const QByteArray&)>& feed);
     void WireRealm();
     void StartUp();
     void ShutDown(bool zephFirst, int status = 0);

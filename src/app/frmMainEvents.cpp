@@ -204,7 +204,8 @@ void frmMain::ConnectionLost(Reconnect::End end)
         return;
     // One loss per attempt: the other socket's events of the same attempt find nothing to do.
     if (!watching_) {
-        // Reconnect is off: that was the connection.
+        // Nothing watches and nothing waits (Reconnect is off, or a refusal stopped it): that
+        // was the connection.
         if (!ReconnectTimer.isActive())
             EndedForGood(Reconnect::Exit::ConnectionEnded,
                          "the connection ended and Reconnect is off");
