@@ -130,6 +130,28 @@ void FillFrom(frmMain& main, const frmSetup& holder)
 
 } // namespace
 
+QByteArray UnopenedPasswordSection(const frmMain& main)
+{
+    if (platform::DataProtection::LooksProtected(main.WorkingSettings.Password))
+        return "Main";
+    if (platform::DataProtection::LooksProtected(main.ZEPHSettings.Password))
+        return "ZEPH";
+    return {};
+}
+
+QString UnopenedPasswordAdvice(const frmMain& main, const QByteArray& section, bool window)
+{
+    // Only the account's password has a field in Setup.
+    const QString again = window && section == "Main"
+                              ? QStringLiteral("enter it again in Setup, or write it")
+                              : QStringLiteral("write it");
+    return QStringLiteral("The password in section [%1] of %2 cannot be opened here (it was "
+                          "protected for another user or on another machine), so it is not "
+                          "sent: %3 in plain text into Config.ini, where it is protected at the "
+                          "next start.")
+        .arg(QString::fromLatin1(section), main.ConfigPath(), again);
+}
+
 QString ConfigFolder(const QString& given, const QString& programDir)
 {
     if (!given.isEmpty())
@@ -155,6 +177,8 @@ QByteArray ReadINI(frmMain& main, const QByteArray& section, const QByteArray& k
 bool WriteINI(frmMain& main, const QByteArray& section, const QByteArray& key,
               const QByteArray& value)
 {
+    if (!main.SavesConfig())
+        return false;
     QString error;
     platform::ProfileFile file(main.ConfigPath());
     if (file.Write(section, key, value, &error) && SaveFile(main, file, &error))
@@ -206,6 +230,9 @@ void LoadConfig(frmMain& main)
 
 void SaveConfig(frmMain& main)
 {
+    // Another instance owns the file: what it saves must not be overwritten from here.
+    if (!main.SavesConfig())
+        return;
     frmSetup& s = main.Setup();
     // Every key is tried, but an unwritable file is one fault: it is reported once, with
     // each distinct reason.

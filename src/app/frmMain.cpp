@@ -223,6 +223,12 @@ void frmMain::StartUp()
     ConfigStore::LoadConfig(*this);
     ConfigStore::SaveConfig(*this);
     ShowWelcome();
+    if (options_.configShared)
+        Dialogs().MessageBox(
+            QStringLiteral("Another Zarvo is already running with %1. Nothing is saved from this "
+                           "window: changes in Setup last only until it closes.")
+                .arg(ConfigPath()),
+            QStringLiteral("Zarvo"), platform::BoxIcon::Exclamation);
     if (TelnetAllowed() && TelnetAlways())
         StartTelnetListener();
 }
@@ -333,13 +339,18 @@ void frmMain::mnuExit_Click()
     ShutDown(true);
 }
 
+void frmMain::Quit(int status)
+{
+    ShutDown(true, status);
+}
+
 void frmMain::closeEvent(QCloseEvent* event)
 {
     event->accept();
     ShutDown(false);
 }
 
-void frmMain::ShutDown(bool zephFirst)
+void frmMain::ShutDown(bool zephFirst, int status)
 {
     if (shuttingDown_)
         return;
@@ -362,7 +373,7 @@ void frmMain::ShutDown(bool zephFirst)
     if (options_.quit)
         options_.quit();
     else
-        QCoreApplication::exit(0);
+        QCoreApplication::exit(status);
 }
 
 void frmMain::mnuSetup_Click()

@@ -61,6 +61,11 @@ struct frmMainOptions {
     bool headless = false;                // no window of ours is ever shown
     qint64 reconnectFirstDelayMs = 0;     // for tests: the first reconnect wait; 0: 10 s
     int logonTimeoutMs = 0;               // for tests: the logon's silence bound; 0: 60 s
+    // Called (from the event loop) when the connection ended and nothing will bring it back:
+    // Reconnect off, or a refusal; gets the exit status and why. Headless mode ends with it.
+    std::function<void(int status, const QByteArray& why)> ended;
+    // Another instance holds the config folder: say so at start-up, and save nothing.
+    bool configShared = false;
     // Sees every chat-log line as it is written, from the first (headless mode prints them).
     std::function<void(const QList<ChatPiece>&)> chatLine;
 };
@@ -183,7 +188,7 @@ public:
     // False in headless mode: windows that a server message would open stay hidden.
     bool ShowsWindows() const { return !options_.headless; }
     // The opt-in reconnect. The connection code reports how the connection ended or what
-    // refused the logon; with Reconnect off these do nothing.
+    // refused the logon; with Reconnect off these only tell options.ended that it is over.
     void ConnectionLost(Reconnect::End end);
     void LogonRefused(Reconnect::End end);
     // The logon service's connection failed; counts as a loss only before the logon finished.
@@ -199,6 +204,8 @@ public:
     // cancels a pending attempt (true when there was one).
     bool SetReconnectForRun(bool on);
     bool LoggedOn() const { return loggedOn_; }
+    // Setup was saved: Reconnect switched off there cancels an attempt that waits.
+    void FollowReconnectSetting();
     // Reconnect is watching this connection (set by a connect with Reconnect on).
     bool ReconnectWatching() const { return watching_; }
     QTimer ReconnectTimer;
@@ -213,6 +220,10 @@ public:
     void mnuConnect_Click();
     void mnuDisconnect_Click();
     void mnuExit_Click();
+    // Exit with this status for the program.
+    void Quit(int status);
+    // False when another instance holds the config folder.
+    bool SavesConfig() const { return !options_.configShared; }
     void mnuSetup_Click();
     void mnuClearChat_Click();
     void mnuMinimize_Click();
@@ -307,9 +318,14 @@ private:
     // (`cutting`): then the bytes wait in the socket, whose bounded buffer holds the sender back.
     void ReceiveFrom(platform::Socket& socket, bool cutting,
                      const std::function<void(const QByteArray&)>& feed);
+    // The Battle.net connection failed or its stream cannot be read: one line naming the
+    // server, and the connection is closed.
+    void BnetFailed(const QByteArray& description, Reconnect::End end);
     void WireRealm();
     void StartUp();
-    void ShutDown(bool zephFirst);
+    void ShutDown(bool zephFirst, int status = 0);
+    // Nothing will bring the connection back: tells options_.ended, once per connect.
+    void EndedForGood(int status, const QByteArray& why);
     // Connect as the menu does, for the operator or for a reconnect.
     void StartConnect(bool reconnecting);
     void CancelReconnect();
@@ -335,6 +351,7 @@ private:
     bool shuttingDown_ = false;
     std::unique_ptr<Reconnect::Backoff> backoff_;
     bool watching_ = false;
+    bool connectionWanted_ = false; // connected by the operator and not disconnected since
     bool logonFinished_ = false;
     bool inChannel_ = false;
     bool reconnecting_ = false; // the connection under way was made by a reconnect

@@ -518,6 +518,7 @@ void frmSetup::cmdSave_Click()
         return;
     ConfigStore::SaveConfig(main_);
     ConfigStore::FillWorkingSettings(main_);
+    main_.FollowReconnectSetting();
     // The realm menu follows the product at once.
     main_.UpdateRealmMenu();
     // Switched off means off now, not at the next connection: nobody may get in meanwhile.

@@ -47,6 +47,14 @@ void SendAccountData(frmMain& main, quint8 zephId)
     main.Packet.SendZEPHPacket(zephId);
 }
 
+// A status this program has no answer for: the logon cannot go on, and waiting will not
+// change what the server says.
+void UnknownStatus(frmMain& main, const QByteArray& line)
+{
+    main.WriteChat(line, colour::Red);
+    main.LogonRefused(Reconnect::End::UnknownStatus);
+}
+
 } // namespace
 
 QByteArray BuildClientAnnounce(const QByteArray& product, quint32 versionByte)
@@ -193,6 +201,9 @@ void HandleAuthCheckReply(frmMain& main, const QByteArray& message)
         main.LogonRefused(Reconnect::End::CDKeyRefused);
         return;
     default:
+        UnknownStatus(main,
+                      "Unknown version and CD-Key check result: 0x" +
+                          QByteArray::number(in.Word(4), 16).toUpper().rightJustified(4, '0'));
         return;
     }
 
@@ -234,6 +245,7 @@ void HandlePasswordLogonReply(frmMain& main, const QByteArray& message)
         main.LogonRefused(Reconnect::End::WrongPassword);
         break;
     default:
+        UnknownStatus(main, "Unknown logon status: " + QByteArray::number(in.Byte(4)));
         break;
     }
 }
@@ -280,6 +292,7 @@ void HandleLogonProofReply(frmMain& main, const QByteArray& message)
         }
         break;
     default:
+        UnknownStatus(main, "Unknown logon proof status: " + QByteArray::number(in.Word(4)));
         break;
     }
 }
@@ -289,10 +302,13 @@ void HandleW3AccountCreateReply(frmMain& main, const QByteArray& message)
     const wire::ByteReader in(message);
     if (!in.Has(4, 2))
         return;
-    if (in.Word(4) == 0)
+    if (in.Word(4) == 0) {
         SendAccountData(main, zephid::AccountLogonData);
-    else
-        main.LogonRefused(Reconnect::End::AccountRefused);
+        return;
+    }
+    main.WriteChat("Unknown account creation status: " + QByteArray::number(in.Word(4)),
+                   colour::Red);
+    main.LogonRefused(Reconnect::End::AccountRefused);
 }
 
 void EnterChat(frmMain& main)

@@ -79,6 +79,7 @@ public:
         options.zephHostOverride = zephHostOverride;
         options.dialogs = &dialogs;
         options.headless = headless;
+        options.configShared = configShared;
         options.tick = [this] { return tick; };
         options.quit = [this] {
             ++quits;
@@ -125,7 +126,8 @@ public:
     platform::RecordingDialogs dialogs;
     QString zephHostOverride;
     quint32 tick = 5000;
-    bool headless = false; // set before Start()
+    bool headless = false;     // set before Start()
+    bool configShared = false; // another instance holds the folder; set before Start()
     int quits = 0;
     std::function<void()> onQuit;
     std::unique_ptr<frmMain> main;
