@@ -206,7 +206,10 @@ void LoadConfig(frmMain& main)
     Show(s.txtIdle, read("Idle", "Message"));
     Show(s.txtDelay, read("Idle", "Delay"));
     Show(s.txtTelnetPort, read("Telnet", "Port"));
-    Show(s.txtTelnetPass, ReadSecret(main, file, "Telnet", "Password"));
+    const QByteArray telnetPass = ReadSecret(main, file, "Telnet", "Password");
+    const bool unopened = platform::DataProtection::LooksProtected(telnetPass);
+    s.UnopenedTelnetPass = unopened ? telnetPass : QByteArray();
+    Show(s.txtTelnetPass, unopened ? QByteArray() : telnetPass);
     s.ShowGreeting(platform::ToScreen(read("Telnet", "Greeting")));
     s.chkTelnet->setCheckState(StateOfNumber(TelnetSwitchState(read("Telnet", "Enabled"))));
     Show(s.txtTelnetAddress, read("Telnet", "Address"));
@@ -264,7 +267,11 @@ void SaveConfig(frmMain& main)
     write("Idle", "Message", Bytes(s.txtIdle));
     write("Idle", "Delay", Bytes(s.txtDelay));
     write("Telnet", "Port", Bytes(s.txtTelnetPort));
-    writeSecret("Telnet", "Password", Bytes(s.txtTelnetPass));
+    // A password typed in Setup takes the place of one that did not open.
+    if (!s.txtTelnetPass->text().isEmpty())
+        s.UnopenedTelnetPass.clear();
+    writeSecret("Telnet", "Password",
+                s.UnopenedTelnetPass.isEmpty() ? Bytes(s.txtTelnetPass) : s.UnopenedTelnetPass);
     write("Telnet", "Greeting", platform::FromScreen(s.GreetingText()));
     write("Telnet", "Enabled", QByteArray::number(StateNumber(s.chkTelnet->checkState())));
     write("Telnet", "Address", Bytes(s.txtTelnetAddress));

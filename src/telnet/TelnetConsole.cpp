@@ -83,6 +83,16 @@ void TelnetConsole::StartTelnetListener()
                         colour::Red);
         return;
     }
+    // A protected password that does not open here would make its stored text the password.
+    if (!setup.UnopenedTelnetPass.isEmpty() && setup.txtTelnetPass->text().isEmpty()) {
+        main_.WriteChat("Telnet console off: the password in section [Telnet] of " +
+                            Bytes(main_.ConfigPath()) +
+                            " cannot be opened here (it was protected for another user or on "
+                            "another machine): enter it again in Setup, or write it in plain "
+                            "text into Config.ini, where it is protected at the next start.",
+                        colour::Red);
+        return;
+    }
     addressText_ = setup.txtTelnetAddress->text().trimmed();
     address_ = QHostAddress::Any;
     if (!addressText_.isEmpty() && !address_.setAddress(addressText_)) {

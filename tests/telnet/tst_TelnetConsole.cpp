@@ -6,6 +6,7 @@
 #include "ConsoleClient.h"
 #include "TestRegistry.h"
 
+#include "platform/DataProtection.h"
 #include "telnet/TelnetConsole.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -778,6 +780,38 @@ private slots:
         QVERIFY(rig.HasLine(
             {{"Telnet console off: the port \"" + port + "\" is not a number from 1 to 65535.",
               colour::Red}}));
+    }
+
+    // A console password protected under another key is never the password: the console stays
+    // off until one is entered, and the stored one survives the saves meanwhile.
+    void passwordThatDoesNotOpenLeavesTheConsoleOff()
+    {
+        QTemporaryDir otherKeys;
+        platform::DataProtection other(otherKeys.path());
+        const QByteArray foreign = other.Protect("elsewhere");
+        apptest::AppFixture app(
+            "[Telnet]\r\nEnabled=1\r\nPort=" + QByteArray::number(telnettest::FreePort()) +
+            "\r\nPassword=" + foreign + "\r\n");
+        QCOMPARE(app.main->Setup().txtTelnetPass->text(), QString());
+        app.main->StartTelnetListener();
+        QCOMPARE(app.main->sckTelnet.State(), 0);
+        const Line off{{"Telnet console off: the password in section [Telnet] of " + app.IniPath() +
+                            " cannot be opened here (it was protected for another user or on "
+                            "another machine): enter it again in Setup, or write it in plain "
+                            "text into Config.ini, where it is protected at the next start.",
+                        colour::Red}};
+        QCOMPARE(app.LogLines().count(off), 1);
+        // Each save closes the dialog; the next one loads it again from the file.
+        app.main->Setup().cmdSave->click();
+        QCOMPARE(other.Unprotect(app.Stored("Telnet", "Password")), QByteArray("elsewhere"));
+
+        QCOMPARE(app.main->Setup().txtTelnetPass->text(), QString());
+        app.main->Setup().txtTelnetPass->setText(QStringLiteral("new"));
+        app.main->Setup().cmdSave->click();
+        QCOMPARE(app.main->Protection().Unprotect(app.Stored("Telnet", "Password")),
+                 QByteArray("new"));
+        app.main->StartTelnetListener();
+        QCOMPARE(app.main->sckTelnet.State(), int(platform::Socket::sckListening));
     }
 
     void portInUseLeavesTheConsoleOff()
