@@ -16,8 +16,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextEdit>
 #include <memory>
 
 using namespace testserver;
@@ -29,8 +27,8 @@ namespace {
 QStringList Lines(frmMain& main)
 {
     QStringList out;
-    for (QTextBlock b = main.RTB->document()->begin(); b.isValid(); b = b.next())
-        out << b.text();
+    for (int i = 0; i < main.RTB->LineCount(); ++i)
+        out << main.RTB->LineText(i);
     return out;
 }
 
