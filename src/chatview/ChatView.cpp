@@ -1,6 +1,7 @@
 // Holds the chat lines in a ring and draws the ones on screen, laid out as they are drawn.
 #include "chatview/ChatView.h"
 
+#include "chatview/ChatViewAccessible.h"
 #include "chatview/FindBar.h"
 
 #include <QAccessible>
@@ -35,6 +36,7 @@ bool IsWordCharacter(QChar ch)
 
 ChatView::ChatView(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    ChatViewAccessible::Install();
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -174,10 +176,8 @@ int ChatView::TextWidth() const
     return std::max(1, viewport()->width() - 2 * Margin);
 }
 
-QTextLayout* ChatView::LayoutOf(qint64 number)
+QTextLayout* ChatView::LayoutOf(qint64 number) const
 {
-    if (layoutWidth_ != TextWidth())
-        Relayout();
     if (QTextLayout* cached = layouts_.value(number))
         return cached;
     Line& line = At(number);
@@ -224,13 +224,13 @@ QTextLayout* ChatView::LayoutOf(qint64 number)
     return layout;
 }
 
-void ChatView::ForgetLayouts()
+void ChatView::ForgetLayouts() const
 {
     qDeleteAll(layouts_);
     layouts_.clear();
 }
 
-void ChatView::Relayout()
+void ChatView::Relayout() const
 {
     ForgetLayouts();
     layoutWidth_ = TextWidth();
@@ -249,7 +249,7 @@ void ChatView::Relayout()
     }
 }
 
-std::vector<ChatView::Shown> ChatView::ShownLines()
+std::vector<ChatView::Shown> ChatView::ShownLines() const
 {
     std::vector<Shown> shown;
     if (lines_.empty())
@@ -463,7 +463,7 @@ void ChatView::changeEvent(QEvent* event)
     }
 }
 
-int ChatView::LineAt(const QPoint& point)
+int ChatView::LineAt(const QPoint& point) const
 {
     for (const Shown& line : ShownLines())
         if (point.y() >= line.top && point.y() < line.top + lines_[size_t(line.index)].height)
@@ -471,7 +471,7 @@ int ChatView::LineAt(const QPoint& point)
     return -1;
 }
 
-QRect ChatView::LineRect(int index)
+QRect ChatView::LineRect(int index) const
 {
     for (const Shown& line : ShownLines()) {
         if (line.index != index)
@@ -482,7 +482,7 @@ QRect ChatView::LineRect(int index)
     return {};
 }
 
-ChatView::Position ChatView::PositionAt(const QPoint& point)
+ChatView::Position ChatView::PositionAt(const QPoint& point) const
 {
     const std::vector<Shown> shown = ShownLines();
     if (shown.empty())
@@ -599,9 +599,12 @@ void ChatView::SelectionChanged()
     QClipboard* clipboard = QApplication::clipboard();
     if (HasSelection() && !dragging_ && clipboard->supportsSelection())
         clipboard->setText(SelectedText(), QClipboard::Selection);
-    QAccessibleTextSelectionEvent event(this, 0, 0);
-    if (QAccessible::isActive())
+    if (QAccessible::isActive()) {
+        const auto [start, end] = Selection();
+        QAccessibleTextSelectionEvent event(this, ChatViewAccessible::OffsetOf(*this, start),
+                                            ChatViewAccessible::OffsetOf(*this, end));
         QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ChatView::keyPressEvent(QKeyEvent* event)

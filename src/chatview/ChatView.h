@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 #include <compare>
 #include <deque>
 #include <memory>
@@ -72,6 +73,11 @@ public:
     QString Text() const;
 
     bool HasSelection() const;
+    // The selection's ends, the earlier first.
+    std::pair<Position, Position> Selection() const
+    {
+        return std::minmax(selectionAnchor_, selectionCursor_);
+    }
     // What is selected, each line end in it as CR LF; the part of the selection whose lines
     // were dropped since stays in it.
     QString SelectedText() const;
@@ -81,12 +87,12 @@ public:
     void Copy() const;
 
     // The place under a point of the viewport, and the index of the line there (-1: none).
-    Position PositionAt(const QPoint& point);
-    int LineAt(const QPoint& point);
+    Position PositionAt(const QPoint& point) const;
+    int LineAt(const QPoint& point) const;
     // A held line's height: laid out once it was shown, estimated before.
     int LineHeight(int index) const { return lines_[size_t(index)].height; }
     // Where a held line shows in the viewport; empty when it does not.
-    QRect LineRect(int index);
+    QRect LineRect(int index) const;
     // Scrolls so that the line shows, and stops following new lines.
     void ScrollToLine(int index);
     // Brings the scroll bar and the picture up to date now instead of at the next frame.
@@ -130,16 +136,17 @@ private:
         QTextLayout* layout;
     };
 
-    Line& At(qint64 number) { return lines_[size_t(number - firstNumber_)]; }
+    Line& At(qint64 number) const { return lines_[size_t(number - firstNumber_)]; }
     qint64 EndNumber() const { return firstNumber_ + qint64(lines_.size()); }
     void DropOldest();
     int Estimate(const Line& line) const;
     // Lays the line out at the view's width, once, and sets its height to the real one.
-    QTextLayout* LayoutOf(qint64 number);
-    void ForgetLayouts();
+    QTextLayout* LayoutOf(qint64 number) const;
+    void ForgetLayouts() const;
     // Lays out again at a new width or font; the heights go back to estimates.
-    void Relayout();
-    std::vector<Shown> ShownLines();
+    void Relayout() const;
+    // Laying out is a cache: it changes no line's text or place in the ring.
+    std::vector<Shown> ShownLines() const;
     int TextWidth() const;
     qint64 ContentHeight() const { return totalHeight_ + 2 * Margin; }
     qint64 MaximumTop() const;
@@ -157,10 +164,10 @@ private:
     void MoveCursor(Position at);
     void ShowContextMenu(const QPoint& globalPos);
 
-    std::deque<Line> lines_;
+    mutable std::deque<Line> lines_; // the heights are corrected as lines are laid out
     qint64 firstNumber_ = 0;
     qint64 characters_ = 0;
-    qint64 totalHeight_ = 0;
+    mutable qint64 totalHeight_ = 0;
     int lineLimit_ = 0;
     int characterLimit_ = 0;
 
@@ -171,13 +178,13 @@ private:
     // height of the lines above it.
     qint64 anchor_ = 0;
     qint64 anchorOffset_ = 0;
-    qint64 anchorAbove_ = 0;
+    mutable qint64 anchorAbove_ = 0;
     bool syncing_ = false;
 
-    QHash<qint64, QTextLayout*> layouts_;
-    int layoutWidth_ = -1;
-    double rowHeight_ = 1;
-    double characterWidth_ = 1;
+    mutable QHash<qint64, QTextLayout*> layouts_;
+    mutable int layoutWidth_ = -1;
+    mutable double rowHeight_ = 1;
+    mutable double characterWidth_ = 1;
 
     Position selectionAnchor_;
     Position selectionCursor_;

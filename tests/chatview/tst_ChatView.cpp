@@ -4,6 +4,8 @@
 #include "chatview/ChatView.h"
 #include "chatview/FindBar.h"
 
+#include <QAccessible>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -96,6 +98,8 @@ private slots:
     void newWidthLaysOutAgain();
     void followsItsFont();
     void findsAcrossATrim();
+    void screenReadersReadTheText();
+    void selectionIsThePrimarySelection();
 };
 
 void ChatViewTest::copyIsExact_data()
@@ -439,6 +443,50 @@ void ChatViewTest::findsAcrossATrim()
     QTest::keyClick(bar->Box(), Qt::Key_Escape);
     QVERIFY(!bar->isVisible());
     QCOMPARE(closed.count(), 1);
+}
+
+void ChatViewTest::screenReadersReadTheText()
+{
+    ChatView view;
+    view.SetLimits(3, 0);
+    AddNumbered(view, 0, 5);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+    QVERIFY(accessible);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    QVERIFY(text);
+    QVERIFY(accessible->state().readOnly);
+    const QString all = Numbered(2) + "\n" + Numbered(3) + "\n" + Numbered(4) + "\n";
+    QCOMPARE(text->characterCount(), all.size());
+    QCOMPARE(text->text(0, text->characterCount()), all);
+    QCOMPARE(accessible->text(QAccessible::Value), all);
+    const int second = int(Numbered(2).size()) + 1;
+    QCOMPARE(text->text(second + 5, second + 10), QStringLiteral("00003"));
+
+    QCOMPARE(text->selectionCount(), 0);
+    view.SetSelection({view.FirstLineNumber() + 1, 5}, {view.FirstLineNumber() + 2, 4});
+    QCOMPARE(text->selectionCount(), 1);
+    int start = 0, end = 0;
+    text->selection(0, &start, &end);
+    QCOMPARE(text->text(start, end), view.SelectedText().replace("\r\n", "\n"));
+    // A screen reader may select too.
+    text->setSelection(0, second, second + 4);
+    QCOMPARE(view.SelectedText(), QStringLiteral("line"));
+}
+
+void ChatViewTest::selectionIsThePrimarySelection()
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        QSKIP("this platform has no primary selection");
+    Shown shown(5);
+    QVERIFY(shown.exposed);
+    ChatView& view = shown.view;
+    QTest::mouseDClick(
+        view.viewport(), Qt::LeftButton, {},
+        InLine(view, 3, ChatView::Margin + view.fontMetrics().horizontalAdvance("line 000")));
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("00003"));
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), view.Text());
 }
 
 ZARVO_TEST(ChatViewTest)
