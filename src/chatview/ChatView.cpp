@@ -129,9 +129,10 @@ void ChatView::DropOldest()
 
 void ChatView::Clear()
 {
+    // Numbers go on from where they were, so no place held from before names a new line.
+    firstNumber_ = EndNumber();
     lines_.clear();
     ForgetLayouts();
-    firstNumber_ = EndNumber();
     characters_ = 0;
     totalHeight_ = 0;
     droppedSelection_.clear();
@@ -220,7 +221,6 @@ QTextLayout* ChatView::LayoutOf(qint64 number) const
             anchorAbove_ += height - line.height;
         line.height = height;
     }
-    line.exact = true;
     return layout;
 }
 
@@ -242,7 +242,6 @@ void ChatView::Relayout() const
     for (qint64 number = firstNumber_; number < EndNumber(); ++number) {
         Line& line = At(number);
         line.height = Estimate(line);
-        line.exact = false;
         totalHeight_ += line.height;
         if (number < anchor_)
             anchorAbove_ += line.height;
@@ -342,7 +341,6 @@ void ChatView::UpdateFollowing()
 
 void ChatView::ScheduleFrame()
 {
-    pending_ = true;
     if (frameTimer_.isActive())
         return;
     const qint64 wait = FrameMilliseconds - sinceFrame_.elapsed();
@@ -351,8 +349,10 @@ void ChatView::ScheduleFrame()
 
 void ChatView::Frame()
 {
-    pending_ = false;
     sinceFrame_.restart();
+    // A view made taller, or lines made shorter, can leave room below the last line.
+    if (!following_ && Margin + anchorAbove_ + anchorOffset_ > MaximumTop())
+        SetTop(MaximumTop());
     UpdateFollowing();
     if (following_)
         shownBottom_ = EndNumber() - 1;
@@ -757,6 +757,8 @@ ChatView::FindResult ChatView::FindText(const QString& text, bool forward, bool 
         const bool wrapped = forward ? (number < start || (number == start && step > 0))
                                      : (number > start || (number == start && step > 0));
         match_ = {number, int(at)};
+        // The operator looks at the match: new lines do not take it away.
+        Freeze();
         ScrollToLine(int(number - firstNumber_));
         return wrapped ? Wrapped : Found;
     }

@@ -126,8 +126,7 @@ private:
     struct Line {
         QString text;
         QList<Run> runs;
-        int height = 0;
-        bool exact = false; // the height is the laid-out one, not an estimate
+        int height = 0; // laid out once the line was shown, estimated before
     };
     // A line on screen: its index and its top in the viewport.
     struct Shown {
@@ -198,6 +197,5 @@ private:
 
     QTimer frameTimer_;
     QElapsedTimer sinceFrame_;
-    bool pending_ = false;
     FindBar* findBar_ = nullptr;
 };
