@@ -1,6 +1,7 @@
 // The chat-log writers, read back from the RTB: text, colours, line ends, the operator's view
 // and selection while lines arrive, and the line limit.
 #include "AppFixture.h"
+#include "PaintCounter.h"
 #include "TestRegistry.h"
 #include "app/ConfigStore.h"
 
@@ -72,20 +73,6 @@ bool ShowFilledLog(AppFixture& app, int limit)
     return QTest::qWaitFor(
         [&] { return view.verticalScrollBar()->maximum() > 0 && !view.LineRect(299).isEmpty(); });
 }
-
-// Counts the pictures a widget draws.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The chat view alone: what a selection copies, a selection whose lines go, following and
 // staying put under a flood, the keyboard, layout at a new width or font, and the find bar.
+#include "PaintCounter.h"
 #include "TestRegistry.h"
 #include "chatview/ChatView.h"
 #include "chatview/FindBar.h"
@@ -42,20 +43,6 @@ struct Shown {
     }
     ChatView view;
     bool exposed = false;
-};
-
-// Counts the pictures a widget draws.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
 };
 
 // Draws the view as it is now, laying out the lines it shows.
