@@ -17,6 +17,9 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -25,6 +28,23 @@ QTextCharFormat Foreground(QRgb colour)
     QTextCharFormat format;
     format.setForeground(QColor::fromRgb(colour));
     return format;
+}
+
+// Whether the text holds a run of more than LongWord characters without a blank. Wrapping at
+// word boundaries where it can costs time in the square of such a word's length (60 ms for one
+// of 60,000 characters, against 6 ms wrapping anywhere).
+bool HasLongWord(const QString& text)
+{
+    constexpr qsizetype LongWord = 256;
+    if (text.size() <= LongWord)
+        return false;
+    qsizetype run = 0;
+    for (const QChar ch : text) {
+        run = ch.isSpace() ? 0 : run + 1;
+        if (run > LongWord)
+            return true;
+    }
+    return false;
 }
 
 bool IsWordCharacter(QChar ch)
@@ -110,6 +130,7 @@ void ChatView::DropOldest()
     }
     totalHeight_ -= oldest.height;
     characters_ -= oldest.text.size() + 1;
+    droppedSinceTrim_ += oldest.text.size() + 1;
     lines_.pop_front();
     ++firstNumber_;
     if (!following_) {
@@ -189,7 +210,9 @@ QTextLayout* ChatView::LayoutOf(qint64 number) const
             ch = QChar::LineSeparator;
     auto* layout = new QTextLayout(shown, font());
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // A line with a very long word wraps anywhere, its other words too.
+    option.setWrapMode(HasLongWord(line.text) ? QTextOption::WrapAnywhere
+                                              : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
     QList<QTextLayout::FormatRange> formats;
     int start = 0;
@@ -350,6 +373,16 @@ void ChatView::ScheduleFrame()
 void ChatView::Frame()
 {
     sinceFrame_.restart();
+#ifdef __GLIBC__
+    // Long lines that went leave free blocks between the ones that stay; without handing
+    // their pages back, resident memory creeps up over a long run.
+    if (droppedSinceTrim_ >= TrimCharacters &&
+        (!sinceTrim_.isValid() || sinceTrim_.elapsed() >= 1000)) {
+        malloc_trim(0);
+        droppedSinceTrim_ = 0;
+        sinceTrim_.start();
+    }
+#endif
     // A view made taller, or lines made shorter, can leave room below the last line.
     if (!following_ && Margin + anchorAbove_ + anchorOffset_ > MaximumTop())
         SetTop(MaximumTop());

@@ -197,5 +197,10 @@ private:
 
     QTimer frameTimer_;
     QElapsedTimer sinceFrame_;
+    // Memory of dropped lines goes back to the system at most once a second, once this many
+    // characters went.
+    static constexpr qint64 TrimCharacters = 1000000;
+    qint64 droppedSinceTrim_ = 0;
+    QElapsedTimer sinceTrim_;
     FindBar* findBar_ = nullptr;
 };
