@@ -4,10 +4,13 @@
 #include "PaintCounter.h"
 #include "TestRegistry.h"
 #include "app/ConfigStore.h"
+#include "chatview/FindBar.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -104,6 +107,7 @@ private slots:
     void manyLinesAreOnePicture();
     void longTurnIsTrimmedWithinIt();
     void clearEmptiesTheLog();
+    void usableByKeyboardAlone();
 };
 
 void ChatLogTest::welcomeLinesInTheirColours()
@@ -587,6 +591,39 @@ void ChatLogTest::clearEmptiesTheLog()
     app.main->WriteChat("first", colour::Red);
     QCOMPARE(app.main->RTB->LineText(0), QStringLiteral("first"));
     QCOMPARE(app.LogBytes(), QByteArray("first\r\n"));
+}
+
+void ChatLogTest::usableByKeyboardAlone()
+{
+    AppFixture app;
+    QVERIFY(ShowFilledLog(app, 0));
+    app.main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(app.main.get()));
+    ChatView& view = *app.main->RTB;
+    QScrollBar& bar = *view.verticalScrollBar();
+    app.main->txtSend->setFocus();
+    QTRY_VERIFY(app.main->txtSend->hasFocus());
+
+    // Tab reaches the log from the input line.
+    for (int i = 0; i < 10 && !view.hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(view.hasFocus());
+    const int bottom = bar.value();
+    QTest::keyClick(&view, Qt::Key_PageUp);
+    QCOMPARE(bar.value(), bottom - bar.pageStep());
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(NumberedBytes(0, 299)));
+
+    // The find bar gives the keyboard back to the input line when it closes.
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    QLineEdit* find = view.Finder()->Box();
+    QTRY_VERIFY(find->hasFocus());
+    QTest::keyClicks(find, "line 0150");
+    QCOMPARE(view.LineText(int(view.Match().line - view.FirstLineNumber())),
+             QStringLiteral("line 0150"));
+    QTest::keyClick(find, Qt::Key_Escape);
+    QTRY_VERIFY(app.main->txtSend->hasFocus());
 }
 
 ZARVO_TEST(ChatLogTest)

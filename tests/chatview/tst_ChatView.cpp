@@ -9,11 +9,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -85,6 +88,8 @@ private slots:
     void newWidthLaysOutAgain();
     void followsItsFont();
     void findsAcrossATrim();
+    void contextMenuCopiesAndSelectsAll_data();
+    void contextMenuCopiesAndSelectsAll();
     void screenReadersReadTheText();
     void selectionIsThePrimarySelection();
 };
@@ -430,6 +435,49 @@ void ChatViewTest::findsAcrossATrim()
     QTest::keyClick(bar->Box(), Qt::Key_Escape);
     QVERIFY(!bar->isVisible());
     QCOMPARE(closed.count(), 1);
+}
+
+void ChatViewTest::contextMenuCopiesAndSelectsAll_data()
+{
+    QTest::addColumn<bool>("selection");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("entries");
+    QTest::newRow("copy") << true << 0 << "&Copy|Select All";
+    QTest::newRow("select all") << false << 1 << "&Copy (off)|Select All";
+}
+
+void ChatViewTest::contextMenuCopiesAndSelectsAll()
+{
+    QFETCH(bool, selection);
+    QFETCH(int, chosen);
+    QFETCH(QString, entries);
+    Shown shown(3);
+    QVERIFY(shown.exposed);
+    ChatView& view = shown.view;
+    if (selection)
+        view.SetSelection({0, 0}, {0, 4});
+    QApplication::clipboard()->clear();
+    QStringList seen;
+    // Chooses an entry of the menu once it shows, and closes it.
+    QTimer chooser;
+    connect(&chooser, &QTimer::timeout, &view, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (const QAction* action : menu->actions())
+            seen << action->text() + (action->isEnabled() ? "" : " (off)");
+        menu->actions().value(chosen)->trigger();
+        menu->close();
+    });
+    chooser.start(10);
+    const QPoint at(20, 20);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &event);
+    QCOMPARE(seen.join('|'), entries);
+    if (selection)
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("line"));
+    else
+        QCOMPARE(view.SelectedText(), view.Text());
 }
 
 void ChatViewTest::screenReadersReadTheText()
