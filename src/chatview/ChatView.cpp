@@ -128,14 +128,15 @@ void ChatView::DropOldest()
         delete *it;
         layouts_.erase(it);
     }
-    totalHeight_ -= oldest.height;
+    const int height = oldest.height;
+    totalHeight_ -= height;
     characters_ -= oldest.text.size() + 1;
     droppedSinceTrim_ += oldest.text.size() + 1;
     lines_.pop_front();
     ++firstNumber_;
     if (!following_) {
         if (anchor_ > number) {
-            anchorAbove_ -= oldest.height;
+            anchorAbove_ -= height;
         } else {
             anchor_ = firstNumber_;
             anchorOffset_ = -Margin;
