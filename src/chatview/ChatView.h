@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <compare>
 #include <deque>
-#include <memory>
 #include <vector>
 
 class FindBar;
