@@ -187,6 +187,8 @@ void LoadConfig(frmMain& main)
     s.chkTelnet->setCheckState(StateOfNumber(TelnetSwitchState(read("Telnet", "Enabled"))));
     Show(s.txtTelnetAddress, read("Telnet", "Address"));
     Show(s.txtTelnetCharset, ReadWithDefault(file, "Telnet", "Charset", "windows-1252"));
+    s.chkTelnetAlways->setChecked(IsOn(read("Telnet", "Always")));
+    s.chkTelnetCommands->setChecked(IsOn(read("Telnet", "Commands")));
     s.chkReconnect->setChecked(IsOn(read("Main", "Reconnect")));
     s.chkConnectOnStartup->setChecked(IsOn(read("Main", "Connect On Startup")));
 
@@ -240,6 +242,8 @@ void SaveConfig(frmMain& main)
     write("Telnet", "Enabled", QByteArray::number(StateNumber(s.chkTelnet->checkState())));
     write("Telnet", "Address", Bytes(s.txtTelnetAddress));
     write("Telnet", "Charset", Bytes(s.txtTelnetCharset));
+    write("Telnet", "Always", s.chkTelnetAlways->isChecked() ? "1" : "0");
+    write("Telnet", "Commands", s.chkTelnetCommands->isChecked() ? "1" : "0");
 
     write("ZEPH", "Host", main.ZEPHSettings.Host);
     write("ZEPH", "BotID", main.ZEPHSettings.BotID);

@@ -217,6 +217,8 @@ void frmMain::StartUp()
     ConfigStore::LoadConfig(*this);
     ConfigStore::SaveConfig(*this);
     ShowWelcome();
+    if (TelnetAllowed() && TelnetAlways())
+        StartTelnetListener();
 }
 
 void frmMain::ShowWelcome()
@@ -248,6 +250,8 @@ void frmMain::WriteChatPairs(const QList<ChatPiece>& pieces)
 {
     if (options_.chatLine)
         options_.chatLine(pieces);
+    if (Telnet)
+        Telnet->ChatLineWritten(pieces);
     chatLog_->Append(pieces);
 }
 

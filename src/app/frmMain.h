@@ -146,6 +146,8 @@ public:
         MirrorToTelnet(line);
     }
     std::function<void(const QByteArray&)> OnMirrorChatLine;
+    // An information notice: a console that takes commands sees the server's answers too.
+    void MirrorInfoLine(const QByteArray& line);
 
     // --- widgets (objectName = the design's name) ---------------------------------------
     ChatView* RTB = nullptr;
@@ -193,6 +195,10 @@ public:
     // The bot is in a channel: the logon's silence bound ends here.
     void ChannelJoined();
     bool ReconnectPending() const { return ReconnectTimer.isActive(); }
+    // Reconnect on or off until Setup is saved: on watches the connection under way, off
+    // cancels a pending attempt (true when there was one).
+    bool SetReconnectForRun(bool on);
+    bool LoggedOn() const { return loggedOn_; }
     // Reconnect is watching this connection (set by a connect with Reconnect on).
     bool ReconnectWatching() const { return watching_; }
     QTimer ReconnectTimer;
@@ -218,6 +224,9 @@ public:
     // --- input line and timers ------------------------------------------------------------
     // The input line's key handler; true when the key was taken (Enter while not closed).
     bool txtSend_KeyPress(int keyAscii);
+    // A line as Enter in the input line takes it ("/uptime", "/clear", or sent through
+    // SendChat); false when nothing happened (not connected, or not sent).
+    bool RunInputLine(const QByteArray& line);
     void Idle_Timer();
     void TimerAway_Timer();
     void TmrDelay_Timer();
@@ -239,6 +248,14 @@ public:
     void CloseZEPH();
     // The holder's telnet switch ("ticked" only; greyed is not) and port.
     bool TelnetAllowed();
+    // The console kept up whatever Battle.net does, and the console's commands.
+    bool TelnetAlways();
+    bool TelnetCommands();
+    // Setup was saved with the console allowed and kept up.
+    void TelnetSettingsSaved();
+    // The Battle.net connection opened, or ended (closed by the server or failed).
+    void TelnetOnBnetConnect();
+    void TelnetOnBnetEnd();
     // Removes every entry of the user list.
     void ClearUsers();
     // Where the Battle.net client meets the chat events and the logon service.

@@ -66,7 +66,7 @@ void frmMain::WireEvents()
         WriteChat("Connection Closed", colour::Red);
         // A realm session cannot outlive the Battle.net connection it was opened through.
         mnuDisconnectFromRealm_Click();
-        CloseTelnet();
+        TelnetOnBnetEnd();
         ReceiveBuffer.Clear();
         ConnectionLost(Reconnect::End::ServerClosed);
     });
@@ -78,7 +78,7 @@ void frmMain::WireEvents()
                       QByteArray::number(port::Bnet) + ")",
                   colour::Red);
         mnuDisconnectFromRealm_Click();
-        CloseTelnet();
+        TelnetOnBnetEnd();
         CloseBnet();
         ClearUsers();
         ConnectionLost(Reconnect::End::SocketError);
@@ -173,7 +173,7 @@ void frmMain::ConnectionLost(Reconnect::End end)
         return;
     }
     // Whatever is left of the attempt goes, so the next one starts from nothing.
-    CloseTelnet();
+    TelnetOnBnetEnd();
     CloseZEPH();
     CloseBnet();
     ClearUsers();
@@ -267,6 +267,58 @@ bool frmMain::TelnetAllowed()
 {
     const QCheckBox* box = Setup().findChild<QCheckBox*>("chkTelnet");
     return box && box->checkState() == Qt::Checked;
+}
+
+bool frmMain::TelnetAlways()
+{
+    return Setup().chkTelnetAlways->isChecked();
+}
+
+bool frmMain::TelnetCommands()
+{
+    return Setup().chkTelnetCommands->isChecked();
+}
+
+void frmMain::TelnetSettingsSaved()
+{
+    Telnet->KeepUp();
+}
+
+void frmMain::TelnetOnBnetConnect()
+{
+    Telnet->BnetConnected();
+}
+
+void frmMain::TelnetOnBnetEnd()
+{
+    Telnet->BnetEnded();
+}
+
+void frmMain::MirrorInfoLine(const QByteArray& line)
+{
+    Telnet->MirrorInfoLine(line);
+}
+
+bool frmMain::SetReconnectForRun(bool on)
+{
+    WorkingSettings.Reconnect = on;
+    if (!on) {
+        const bool pending = ReconnectPending();
+        CancelReconnect();
+        return pending;
+    }
+    // The Battle.net connection under way (open or opening) is watched from now on, as if it
+    // had been made with it on; one that already ended waits for the next Connect.
+    const int state = sckBnet.State();
+    if (!watching_ && !ReconnectPending() && state >= platform::Socket::sckResolvingHost &&
+        state <= platform::Socket::sckConnected) {
+        watching_ = true;
+        if (sckBnet.State() == platform::Socket::sckConnected)
+            sckBnet.SetKeepAlive(KeepAliveIdleSeconds, KeepAliveIntervalSeconds, KeepAliveProbes);
+        if (!inChannel_)
+            LogonTimer.start();
+    }
+    return false;
 }
 
 void frmMain::StartTelnetListener()

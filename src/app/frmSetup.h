@@ -67,6 +67,8 @@ public:
     QLineEdit* txtDelay = nullptr;
     QPlainTextEdit* txtIdleInfo = nullptr;
     QCheckBox* chkTelnet = nullptr;
+    QCheckBox* chkTelnetAlways = nullptr;   // listening from start-up until Exit
+    QCheckBox* chkTelnetCommands = nullptr; // the console's commands and slash lines
     QLineEdit* txtTelnetPass = nullptr;
     QLineEdit* txtTelnetPort = nullptr;
     QLineEdit* txtTelnetAddress = nullptr; // empty: every interface

@@ -118,10 +118,7 @@ void OnBnetConnect(frmMain& main)
     main.ReceiveBuffer.Clear();
     // A logon cut off between its two hash replies must not leave the next one a step ahead.
     main.LogonState.HashStep = 0;
-    if (main.TelnetAllowed())
-        main.StartTelnetListener();
-    else
-        main.CloseTelnet();
+    main.TelnetOnBnetConnect();
     main.WriteChat("Connected to Battle.net!", colour::Red);
     main.LogonState.ConnectTick = main.Now();
     main.LogonState.LastActivityTick = main.Now();

@@ -1,5 +1,6 @@
 // The real program run headless, with no display, against the demo server: the chat log on
 // standard output, a clean end on SIGTERM, and the start-ups that cannot go on.
+#include "../telnet/ConsoleClient.h"
 #include "ClientRig.h"
 #include "DemoServer.h"
 #include "ScriptedPeer.h"
@@ -139,6 +140,45 @@ private slots:
         QVERIFY(zarvo.exitCode() != 0);
         const QByteArray err = zarvo.readAllStandardError();
         QVERIFY2(err.contains(why), err.constData());
+    }
+
+    // The console's //quit ends a headless bot as Exit does, with status 0, after its answer.
+    void consoleQuitEndsWithStatusZero()
+    {
+        const QString address = QStringLiteral("127.0.3.60");
+        DemoOptions demo;
+        demo.quick = true;
+        demo.simulatedUsersAct = false;
+        DemoServer server(demo);
+        QVERIFY2(server.Listen(QHostAddress(address)), qPrintable(server.ErrorString()));
+        QTemporaryDir dir;
+        const quint16 port = telnettest::FreePort();
+        QVERIFY(clientrig::WriteConfig(dir, clientrig::DemoConfig(address, "RATS") +
+                                                "[Telnet]\r\nEnabled=1\r\nPassword=sesame\r\n"
+                                                "Always=1\r\nCommands=1\r\nPort=" +
+                                                QByteArray::number(port) + "\r\n"));
+        QProcess zarvo;
+        zarvo.setProcessEnvironment(HeadlessEnvironment(keyHome.path()));
+        zarvo.start(QStringLiteral(ZARVO_PROGRAM), {"--headless", "--config-dir", dir.path()});
+        QVERIFY(zarvo.waitForStarted());
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (out += zarvo.readAllStandardOutput(), out.contains("Joined channel Zarvo Demo")),
+            15000);
+
+        telnettest::ConsoleClient console(address);
+        QVERIFY(console.Connect(port));
+        console.Write("sesame\r\n//status\r\n");
+        QVERIFY(console.WaitFor("Channel: Zarvo Demo, "));
+        QVERIFY(console.received.contains("), logged on.\r\nAccount: Zed, product STAR.\r\n"));
+        console.Write("//quit\r\n");
+        QVERIFY(console.WaitFor("Zarvo ends.\r\n"));
+        // It may have ended while the answer was read.
+        QTRY_COMPARE_WITH_TIMEOUT(zarvo.state(), QProcess::NotRunning, 5000);
+        QCOMPARE(zarvo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(zarvo.exitCode(), 0);
+        out += zarvo.readAllStandardOutput();
+        QVERIFY(out.contains("Telnet command: //quit"));
     }
 
 private:

@@ -470,27 +470,47 @@ private slots:
         QCOMPARE(rig.main().sckTelnet.Tag, QString("O"));
     }
 
-    void oneClientAtATimeAndNothingLeftOver()
+    // One client at a time; one that leaves before its password (a port scan, nc -z, a
+    // half-typed password) counts as a wrong password: one line, its address paused, and the
+    // console listens again for everyone, with nothing of it left over.
+    void clientLeavingBeforeItsPasswordCountsAsWrong_data()
     {
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("connect and close") << QByteArray() << false;
+        QTest::newRow("half a password, then close") << QByteArray("xx") << false;
+        QTest::newRow("half a password, then reset") << QByteArray("xx") << true;
+    }
+    void clientLeavingBeforeItsPasswordCountsAsWrong()
+    {
+        QFETCH(QByteArray, typed);
+        QFETCH(bool, reset);
         ConsoleRig rig;
+        rig.main().Telnet->timing = {2000, 300, 5000};
         rig.main().StartTelnetListener();
         ConsoleClient first(ClientAddress);
         QVERIFY(first.Connect(rig.port));
-        QVERIFY(first.TypeKeys("xx", rig.console()));
+        QVERIFY(first.TypeKeys(typed, rig.console()));
+        QTRY_VERIFY(rig.console().AwaitingPassword());
         QVERIFY(!rig.Listening());
         ConsoleClient second(ClientAddress);
         QVERIFY(!second.Connect(rig.port)); // nothing listens while a client is connected
 
-        // The first leaves with its half line: the console is off, silently, until started.
-        const int lines = rig.app.LogLines().size();
-        first.socket.disconnectFromHost();
-        QTRY_COMPARE(rig.main().sckTelnet.State(), 0);
-        QCOMPARE(rig.app.LogLines().size(), lines);
+        if (reset)
+            first.socket.abort();
+        else
+            first.socket.disconnectFromHost();
+        QTRY_VERIFY(rig.Listening());
+        QCOMPARE(rig.CountLines("Telnet client 127.0.0.42 left before giving the password."), 1);
+        QCOMPARE(rig.CountLines("Telnet password rejected"), 0);
         QCOMPARE(rig.console().Session().Line().Partial(), QByteArray());
+        QVERIFY(rig.console().Paused(ClientAddress));
+        QCOMPARE(rig.console().NextPauseMs(ClientAddress), 600);
 
-        rig.main().StartTelnetListener();
+        // Once its pause is over the address logs on with "pw" alone, not "xxpw".
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.console().Paused(ClientAddress), Wait);
         ConsoleClient third(ClientAddress);
-        QVERIFY(rig.LogOn(third)); // "pw" alone, not "xxpw"
+        QVERIFY(rig.LogOn(third));
     }
 
     void newClientAfterALoggedOnOneStartsClosed()
