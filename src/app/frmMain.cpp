@@ -3,7 +3,6 @@
 #include "app/frmMain.h"
 
 #include "app/ChatLog.h"
-#include "app/ChatView.h"
 #include "app/ConfigStore.h"
 #include "app/DarkPalette.h"
 #include "app/FontScale.h"
@@ -24,7 +23,6 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QSystemTrayIcon>
-#include <QTextEdit>
 #include <QVersionNumber>
 
 namespace {
@@ -90,10 +88,6 @@ void frmMain::BuildWindow()
     RTB = new ChatView(client);
     RTB->setObjectName(QStringLiteral("RTB"));
     RTB->setGeometry(ui::Twips(120, 120, 9255, 7335));
-    RTB->setReadOnly(true);
-    RTB->setUndoRedoEnabled(false);
-    RTB->setAcceptRichText(false);
-    RTB->document()->setDefaultFont(DesignFont("Tahoma", 6.75));
     RTB->setFont(DesignFont("Tahoma", 6.75));
     MakeDark(RTB);
     chatLog_ = std::make_unique<ChatLog>(RTB);

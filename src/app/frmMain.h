@@ -6,6 +6,7 @@
 #include "app/Reconnect.h"
 #include "app/WorkingSettings.h"
 #include "bnet/LogonState.h"
+#include "chatview/ChatView.h"
 #include "platform/Dialogs.h"
 #include "platform/Socket.h"
 #include "platform/TickCount.h"
@@ -24,7 +25,6 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QSystemTrayIcon;
-class QTextEdit;
 class ChatLog;
 class RosterView;
 class frmSetup;
@@ -155,7 +155,7 @@ public:
     void MirrorInfoLine(const QByteArray& line);
 
     // --- widgets (objectName = the design's name) ---------------------------------------
-    QTextEdit* RTB = nullptr;
+    ChatView* RTB = nullptr;
     QComboBox* txtSend = nullptr;
     QLineEdit* txtChannelName = nullptr;
     RosterView* Users = nullptr;

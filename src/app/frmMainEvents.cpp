@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -28,6 +29,7 @@ void frmMain::WireEvents()
     Udp = wire::UDP(&sckRealm);
     roster = new Roster(Users, mnuUsers, this);
     Telnet = std::make_unique<telnet::TelnetConsole>(*this);
+    connect(RTB, &ChatView::FindClosed, this, [this] { txtSend->setFocus(Qt::OtherFocusReason); });
 
     // The user-list popup's commands act on the selected entry of a non-empty list.
     const auto userCommand = [this](const char* action, const QByteArray& command) {

@@ -13,9 +13,6 @@
 
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <memory>
 
 using namespace testserver;
@@ -64,22 +61,18 @@ public:
     QStringList Lines() const
     {
         QStringList lines;
-        const QTextDocument* doc = main->RTB->document();
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-            lines << b.text();
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
+        for (int i = 0; i < main->RTB->LineCount(); ++i)
+            lines << main->RTB->LineText(i);
         return lines;
     }
     bool HasLine(const QString& text) const { return Lines().contains(text); }
     // Colour of the first piece of the last line that reads text.
     quint32 ColourOf(const QString& text) const
     {
-        const QTextDocument* doc = main->RTB->document();
         quint32 found = 0xFFFFFFFF;
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-            if (b.text() == text)
-                found = colour::FromQColor(b.begin().fragment().charFormat().foreground().color());
+        for (int i = 0; i < main->RTB->LineCount(); ++i) {
+            if (main->RTB->LineText(i) == text)
+                found = colour::FromQColor(QColor(main->RTB->LineRuns(i).value(0).colour));
         }
         return found;
     }
@@ -215,7 +208,7 @@ private slots:
                               "Logged on as Zed#2", "Joining home channel: Home"}));
         QCOMPARE(rig.ColourOf("Joining home channel: Home"), colour::Green);
         // The password of the logon service never reaches the chat log.
-        QVERIFY(!rig.main->RTB->toPlainText().contains("Sample"));
+        QVERIFY(!rig.main->RTB->Text().contains("Sample"));
     }
 
     void lordOfDestructionSendsTwoKeys()

@@ -19,8 +19,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextEdit>
 #include <memory>
 
 using namespace testserver;
@@ -32,8 +30,8 @@ namespace {
 QStringList Lines(frmMain& main)
 {
     QStringList out;
-    for (QTextBlock b = main.RTB->document()->begin(); b.isValid(); b = b.next())
-        out << b.text();
+    for (int i = 0; i < main.RTB->LineCount(); ++i)
+        out << main.RTB->LineText(i);
     return out;
 }
 

@@ -20,9 +20,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <memory>
 
 using namespace testserver;
@@ -78,9 +75,8 @@ public:
 
     bool HasLine(const QString& text) const
     {
-        const QTextDocument* doc = main->RTB->document();
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-            if (b.text() == text)
+        for (int i = 0; i < main->RTB->LineCount(); ++i) {
+            if (main->RTB->LineText(i) == text)
                 return true;
         }
         return false;
