@@ -82,9 +82,9 @@ void Settle()
         QCoreApplication::processEvents();
 }
 
-int Lines(const QTextEdit* edit)
+int Lines(const ChatView* view)
 {
-    return edit->document()->blockCount() - 1;
+    return view->LineCount();
 }
 
 // A shown main window whose sckBnet is connected to a local peer.
@@ -133,18 +133,18 @@ struct Client {
     }
 };
 
-// A chat log built like the main window's, written piece by piece with a bare cursor.
+// A rich-text view with the main window's font, written piece by piece with a bare cursor.
 struct Baseline {
     QTextEdit edit;
     QTextCursor cursor;
     QTextCharFormat yellow, grey;
 
-    explicit Baseline(const QTextEdit& like) : cursor(edit.document())
+    explicit Baseline(const ChatView& like) : cursor(edit.document())
     {
         edit.setReadOnly(true);
         edit.setUndoRedoEnabled(false);
         edit.setFont(like.font());
-        edit.document()->setDefaultFont(like.document()->defaultFont());
+        edit.document()->setDefaultFont(like.font());
         edit.setPalette(like.palette());
         edit.resize(like.size());
         edit.show();

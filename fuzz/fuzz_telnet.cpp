@@ -95,8 +95,11 @@ struct Console {
     void TakeReplies(bool before)
     {
         const QByteArray owed = session.TakeReplies();
-        // Each command read brings at most one answer (AYT: two bytes, a line of seven).
-        Require(owed.size() <= 4 * largestRead + 3, "answers past their bound");
+        // Each command read brings at most one answer (AYT: two bytes, a line of seven); the echo
+        // draws at most two bytes a key, and erasing takes three a character, at most all of
+        // the line typed before this read and in it.
+        Require(owed.size() <= 7 * largestRead + 3 + 3 * TelnetLineAssembler::MaxLine,
+                "answers past their bound");
         if (!before)
             return;
         Require(owed.size() % 3 == 0, "text sent before the password");

@@ -151,6 +151,28 @@ QByteArray Unquoted(const QByteArray& stored)
 
 } // namespace
 
+QByteArray UnopenedPasswordSection(const frmMain& main)
+{
+    if (platform::DataProtection::LooksProtected(main.WorkingSettings.Password))
+        return "Main";
+    if (platform::DataProtection::LooksProtected(main.ZEPHSettings.Password))
+        return "ZEPH";
+    return {};
+}
+
+QString UnopenedPasswordAdvice(const frmMain& main, const QByteArray& section, bool window)
+{
+    // Only the account's password has a field in Setup.
+    const QString again = window && section == "Main"
+                              ? QStringLiteral("enter it again in Setup, or write it")
+                              : QStringLiteral("write it");
+    return QStringLiteral("The password in section [%1] of %2 cannot be opened here (it was "
+                          "protected for another user or on another machine), so it is not "
+                          "sent: %3 in plain text into Config.ini, where it is protected at the "
+                          "next start.")
+        .arg(QString::fromLatin1(section), main.ConfigPath(), again);
+}
+
 QString ConfigFolder(const QString& given, const QString& programDir)
 {
     if (!given.isEmpty())
@@ -176,6 +198,8 @@ QByteArray ReadINI(frmMain& main, const QByteArray& section, const QByteArray& k
 bool WriteINI(frmMain& main, const QByteArray& section, const QByteArray& key,
               const QByteArray& value)
 {
+    if (!main.SavesConfig())
+        return false;
     QString error;
     platform::ProfileFile file(main.ConfigPath());
     if (file.Write(section, key, value, &error) && SaveFile(main, file, &error))
@@ -203,11 +227,16 @@ void LoadConfig(frmMain& main)
     Show(s.txtIdle, read("Idle", "Message"));
     Show(s.txtDelay, read("Idle", "Delay"));
     Show(s.txtTelnetPort, read("Telnet", "Port"));
-    Show(s.txtTelnetPass, ReadSecret(main, file, "Telnet", "Password"));
+    const QByteArray telnetPass = ReadSecret(main, file, "Telnet", "Password");
+    const bool unopened = platform::DataProtection::LooksProtected(telnetPass);
+    s.UnopenedTelnetPass = unopened ? telnetPass : QByteArray();
+    Show(s.txtTelnetPass, unopened ? QByteArray() : telnetPass);
     s.ShowGreeting(platform::ToScreen(read("Telnet", "Greeting")));
     s.chkTelnet->setCheckState(StateOfNumber(TelnetSwitchState(read("Telnet", "Enabled"))));
     Show(s.txtTelnetAddress, read("Telnet", "Address"));
     Show(s.txtTelnetCharset, ReadWithDefault(file, "Telnet", "Charset", "windows-1252"));
+    s.chkTelnetAlways->setChecked(IsOn(read("Telnet", "Always")));
+    s.chkTelnetCommands->setChecked(IsOn(read("Telnet", "Commands")));
     s.chkReconnect->setChecked(IsOn(read("Main", "Reconnect")));
     s.chkConnectOnStartup->setChecked(IsOn(read("Main", "Connect On Startup")));
     s.chkTimestamps->setChecked(IsOn(read("Main", "Timestamps")));
@@ -236,6 +265,9 @@ void LoadConfig(frmMain& main)
 
 void SaveConfig(frmMain& main)
 {
+    // Another instance owns the file: what it saves must not be overwritten from here.
+    if (!main.SavesConfig())
+        return;
     frmSetup& s = main.Setup();
     // Every key is tried, but an unwritable file is one fault: it is reported once, with
     // each distinct reason.
@@ -267,11 +299,17 @@ void SaveConfig(frmMain& main)
     write("Idle", "Message", Bytes(s.txtIdle));
     write("Idle", "Delay", Bytes(s.txtDelay));
     write("Telnet", "Port", Bytes(s.txtTelnetPort));
-    writeSecret("Telnet", "Password", Bytes(s.txtTelnetPass));
+    // A password typed in Setup takes the place of one that did not open.
+    if (!s.txtTelnetPass->text().isEmpty())
+        s.UnopenedTelnetPass.clear();
+    writeSecret("Telnet", "Password",
+                s.UnopenedTelnetPass.isEmpty() ? Bytes(s.txtTelnetPass) : s.UnopenedTelnetPass);
     write("Telnet", "Greeting", platform::FromScreen(s.GreetingText()));
     write("Telnet", "Enabled", QByteArray::number(StateNumber(s.chkTelnet->checkState())));
     write("Telnet", "Address", Bytes(s.txtTelnetAddress));
     write("Telnet", "Charset", Bytes(s.txtTelnetCharset));
+    write("Telnet", "Always", s.chkTelnetAlways->isChecked() ? "1" : "0");
+    write("Telnet", "Commands", s.chkTelnetCommands->isChecked() ? "1" : "0");
 
     write("ZEPH", "Host", main.ZEPHSettings.Host);
     write("ZEPH", "BotID", main.ZEPHSettings.BotID);

@@ -31,6 +31,13 @@ void LoadConfig(frmMain& main);
 // Writes every holder field, then the ZEPH settings; saving goes on after a failed write, and
 // the failures are reported in one "Error" box at the end.
 void SaveConfig(frmMain& main);
+// "Main" or "ZEPH" when the password of that section is still in the protected form: it did
+// not open under this user's key (another user's or another machine's), so it must never be
+// sent. Empty when both are usable.
+QByteArray UnopenedPasswordSection(const frmMain& main);
+// What to do about it, for the chat log (window) or standard error (headless).
+QString UnopenedPasswordAdvice(const frmMain& main, const QByteArray& section, bool window);
+
 // The eight WorkingSettings texts from the holder's fields.
 void FillWorkingSettings(frmMain& main);
 

@@ -55,8 +55,8 @@ void ConsoleWriter::WriteLine(const QByteArray& line)
 {
     if (broken_)
         return;
-    if (dropped_ > 0)
-        AddDroppedCount();
+    // Once a line is dropped, every line is until the reader has taken all that waited, so a
+    // stall is counted whole and reported once.
     if (dropped_ > 0 || pending_.size() + line.size() > bound_) {
         ++dropped_;
         return;
@@ -65,40 +65,39 @@ void ConsoleWriter::WriteLine(const QByteArray& line)
     Flush();
 }
 
-void ConsoleWriter::AddDroppedCount()
+QByteArray ConsoleWriter::DroppedLine(qint64 count)
 {
-    const QByteArray count = "[" + QByteArray::number(dropped_) + " lines dropped]\n";
-    if (pending_.size() + count.size() > bound_)
-        return;
-    pending_ += count;
-    dropped_ = 0;
+    return "[" + QByteArray::number(count) +
+           (count == 1 ? " line dropped]\n" : " lines dropped]\n");
 }
 
 void ConsoleWriter::Flush()
 {
-    while (!pending_.isEmpty()) {
-        const ssize_t written = ::write(fd_, pending_.constData(), size_t(pending_.size()));
-        if (written > 0) {
-            pending_.remove(0, written);
-            continue;
-        }
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            writable_->setEnabled(true);
+    for (;;) {
+        while (!pending_.isEmpty()) {
+            const ssize_t written = ::write(fd_, pending_.constData(), size_t(pending_.size()));
+            if (written > 0) {
+                pending_.remove(0, written);
+                continue;
+            }
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                writable_->setEnabled(true);
+                return;
+            }
+            // The reader went away (EPIPE) or the descriptor failed: nothing more can go out.
+            broken_ = true;
+            pending_.clear();
+            writable_->setEnabled(false);
             return;
         }
-        // The reader went away (EPIPE) or the descriptor failed: nothing more can go out.
-        broken_ = true;
-        pending_.clear();
-        writable_->setEnabled(false);
-        return;
+        if (dropped_ == 0)
+            break;
+        pending_ = DroppedLine(dropped_);
+        dropped_ = 0;
     }
     writable_->setEnabled(false);
-    if (dropped_ > 0) {
-        AddDroppedCount();
-        Flush();
-    }
 }
 
 void ConsoleDialogs::MessageBox(const QString& text, const QString& title, platform::BoxIcon)

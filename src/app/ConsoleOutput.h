@@ -15,8 +15,8 @@
 QByteArray FormatConsoleLine(const QList<ChatPiece>& pieces, bool colour);
 
 // Writes whole lines to a descriptor without ever waiting for it. What the reader has not
-// taken waits in a bounded buffer; a line that does not fit is dropped and counted, and
-// "[N lines dropped]" goes out once there is room again.
+// taken waits in a bounded buffer; a line that does not fit is dropped and counted with every
+// line after it until all that waited has gone out, then "[N lines dropped]" goes out once.
 class ConsoleWriter {
 public:
     static constexpr qsizetype DefaultBound = 256 * 1024;
@@ -31,8 +31,8 @@ public:
     qint64 Dropped() const { return dropped_; }
 
 private:
+    static QByteArray DroppedLine(qint64 count);
     void Flush();
-    void AddDroppedCount();
 
     int fd_;
     int oldFlags_ = -1;

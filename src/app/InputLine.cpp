@@ -46,9 +46,16 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 
 bool frmMain::txtSend_KeyPress(int keyAscii)
 {
-    if (keyAscii != KeyEnter || sckBnet.State() == platform::Socket::sckClosed)
+    if (keyAscii != KeyEnter || !RunInputLine(platform::FromScreen(txtSend->currentText())))
         return false;
-    const QByteArray line = platform::FromScreen(txtSend->currentText());
+    txtSend->clearEditText();
+    return true;
+}
+
+bool frmMain::RunInputLine(const QByteArray& line)
+{
+    if (sckBnet.State() == platform::Socket::sckClosed)
+        return false;
     const quint32 now = Now();
     if (line.left(7).toLower() == "/uptime") {
         using platform::TicksSince;
@@ -70,7 +77,6 @@ bool frmMain::txtSend_KeyPress(int keyAscii)
             ClearChat();
         LogonState.LastActivityTick = now;
     }
-    txtSend->clearEditText();
     return true;
 }
 

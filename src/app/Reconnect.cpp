@@ -14,6 +14,7 @@ Decision Decide(End end)
         return {false, {}};
     case End::ServerClosed:
     case End::SocketError:
+    case End::Unreadable:
     case End::ZEPHLost:
     case End::LogonTimedOut:
         return {true, {}};
@@ -29,8 +30,38 @@ Decision Decide(End end)
         return {false, "the game version was refused"};
     case End::BotPasswordRefused:
         return {false, "the logon service refused the bot's password"};
+    case End::UnknownStatus:
+        return {false, "the server answered the logon with an unknown status"};
     }
     return {false, {}};
+}
+
+int ExitStatus(End end)
+{
+    switch (end) {
+    case End::OperatorDisconnect:
+    case End::Exit:
+        return Exit::Quit;
+    case End::ServerClosed:
+    case End::SocketError:
+    case End::Unreadable:
+    case End::ZEPHLost:
+    case End::LogonTimedOut:
+        return Exit::ConnectionEnded;
+    case End::WrongPassword:
+        return Exit::PasswordRefused;
+    case End::AccountRefused:
+        return Exit::AccountMissing;
+    case End::CDKeyRefused:
+    case End::CDKeyInUse:
+    case End::VersionRefused:
+        return Exit::KeyOrVersionRefused;
+    case End::BotPasswordRefused:
+        return Exit::BotPasswordRefused;
+    case End::UnknownStatus:
+        return Exit::UnknownStatus;
+    }
+    return Exit::ConnectionEnded;
 }
 
 QByteArray WaitingLine(int delayMs, int attempt)

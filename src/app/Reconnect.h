@@ -14,6 +14,7 @@ enum class End {
     Exit,
     ServerClosed,  // closed or reset by the Battle.net server
     SocketError,   // refused, host not found, timed out
+    Unreadable,    // a stream out of step: nothing after it can be read
     ZEPHLost,      // the logon service's connection failed before the logon finished
     LogonTimedOut, // no answer for too long during the logon
     WrongPassword,
@@ -22,6 +23,7 @@ enum class End {
     CDKeyInUse,
     VersionRefused, // "Invalid version!" and the server's "Invalid game version!"
     BotPasswordRefused,
+    UnknownStatus, // a logon reply status this program does not know
 };
 
 struct Decision {
@@ -32,6 +34,23 @@ struct Decision {
 
 // Whether an end is worth another attempt. Refusals that waiting cannot change stop it.
 Decision Decide(End end);
+
+// A headless run's exit statuses, one for each way it can end by itself, so a service manager
+// can restart what a restart can mend and leave alone what it cannot.
+namespace Exit {
+constexpr int Quit = 0;            // Exit, SIGINT, SIGTERM
+constexpr int CannotStart = 1;     // the command line, Config.ini, another instance
+constexpr int ConnectionEnded = 3; // Reconnect off and the connection ended
+constexpr int PasswordRefused = 4;
+constexpr int AccountMissing = 5; // no account name, or the account could not be created
+constexpr int KeyOrVersionRefused = 6;
+constexpr int BotPasswordRefused = 7; // the logon service refused the bot's password
+constexpr int UnknownStatus = 8;
+} // namespace Exit
+
+// The status of a headless run that ends because of this end: Exit::ConnectionEnded for the
+// ends a reconnect would have tried again.
+int ExitStatus(End end);
 
 // The chat-log lines.
 QByteArray WaitingLine(int delayMs, int attempt);

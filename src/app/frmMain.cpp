@@ -4,7 +4,6 @@
 
 #include "app/ChatLog.h"
 #include "app/ChatLogFile.h"
-#include "app/ChatView.h"
 #include "app/ConfigStore.h"
 #include "app/DarkPalette.h"
 #include "app/FontScale.h"
@@ -25,7 +24,6 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QSystemTrayIcon>
-#include <QTextEdit>
 #include <QVersionNumber>
 
 namespace {
@@ -93,10 +91,6 @@ void frmMain::BuildWindow()
     RTB = new ChatView(client);
     RTB->setObjectName(QStringLiteral("RTB"));
     RTB->setGeometry(ui::Twips(120, 120, 9255, 7335));
-    RTB->setReadOnly(true);
-    RTB->setUndoRedoEnabled(false);
-    RTB->setAcceptRichText(false);
-    RTB->document()->setDefaultFont(DesignFont("Tahoma", 6.75));
     RTB->setFont(DesignFont("Tahoma", 6.75));
     MakeDark(RTB);
     chatLog_ = std::make_unique<ChatLog>(RTB);
@@ -231,6 +225,14 @@ void frmMain::StartUp()
     ConfigStore::LoadConfig(*this);
     ConfigStore::SaveConfig(*this);
     ShowWelcome();
+    if (options_.configShared)
+        Dialogs().MessageBox(
+            QStringLiteral("Another Zarvo is already running with %1. Nothing is saved from this "
+                           "window: changes in Setup last only until it closes.")
+                .arg(ConfigPath()),
+            QStringLiteral("Zarvo"), platform::BoxIcon::Exclamation);
+    if (TelnetAllowed() && TelnetAlways())
+        StartTelnetListener();
     FocusInputLine();
 }
 
@@ -265,6 +267,8 @@ void frmMain::WriteChatPairs(const QList<ChatPiece>& pieces)
     if (!stamped && !logFile_->Active()) {
         if (options_.chatLine)
             options_.chatLine(pieces);
+        if (Telnet)
+            Telnet->ChatLineWritten(pieces);
         chatLog_->Append(pieces);
         return;
     }
@@ -278,6 +282,9 @@ void frmMain::WriteChatPairs(const QList<ChatPiece>& pieces)
     line.append(pieces);
     if (options_.chatLine)
         options_.chatLine(line);
+    // A console's own command answers carry the stamp only where its lines do.
+    if (Telnet)
+        Telnet->ChatLineWritten(WorkingSettings.TelnetTimestamps ? line : pieces);
     chatLog_->Append(line);
     if (!pieces.isEmpty())
         logFile_->Append(moment.date, moment.text, pieces);
@@ -355,13 +362,18 @@ void frmMain::mnuExit_Click()
     ShutDown(true);
 }
 
+void frmMain::Quit(int status)
+{
+    ShutDown(true, status);
+}
+
 void frmMain::closeEvent(QCloseEvent* event)
 {
     event->accept();
     ShutDown(false);
 }
 
-void frmMain::ShutDown(bool zephFirst)
+void frmMain::ShutDown(bool zephFirst, int status)
 {
     if (shuttingDown_)
         return;
@@ -385,7 +397,7 @@ void frmMain::ShutDown(bool zephFirst)
     if (options_.quit)
         options_.quit();
     else
-        QCoreApplication::exit(0);
+        QCoreApplication::exit(status);
 }
 
 void frmMain::mnuSetup_Click()

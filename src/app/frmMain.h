@@ -7,6 +7,7 @@
 #include "app/TimeStamp.h"
 #include "app/WorkingSettings.h"
 #include "bnet/LogonState.h"
+#include "chatview/ChatView.h"
 #include "platform/Dialogs.h"
 #include "platform/Socket.h"
 #include "platform/TickCount.h"
@@ -25,7 +26,6 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QSystemTrayIcon;
-class QTextEdit;
 class ChatLog;
 class ChatLogFile;
 class RosterView;
@@ -63,6 +63,11 @@ struct frmMainOptions {
     bool headless = false;                // no window of ours is ever shown
     qint64 reconnectFirstDelayMs = 0;     // for tests: the first reconnect wait; 0: 10 s
     int logonTimeoutMs = 0;               // for tests: the logon's silence bound; 0: 60 s
+    // Called (from the event loop) when the connection ended and nothing will bring it back:
+    // Reconnect off, or a refusal; gets the exit status and why. Headless mode ends with it.
+    std::function<void(int status, const QByteArray& why)> ended;
+    // Another instance holds the config folder: say so at start-up, and save nothing.
+    bool configShared = false;
     // Sees every chat-log line as it is written, from the first (headless mode prints them).
     std::function<void(const QList<ChatPiece>&)> chatLine;
     TimeStamp::Clock clock;      // null: the system clock, for time stamps and log files
@@ -159,9 +164,11 @@ public:
         MirrorToTelnet(line);
     }
     std::function<void(const QByteArray&)> OnMirrorChatLine;
+    // An information notice: a console that takes commands sees the server's answers too.
+    void MirrorInfoLine(const QByteArray& line);
 
     // --- widgets (objectName = the design's name) ---------------------------------------
-    QTextEdit* RTB = nullptr;
+    ChatView* RTB = nullptr;
     QComboBox* txtSend = nullptr;
     QLineEdit* txtChannelName = nullptr;
     RosterView* Users = nullptr;
@@ -194,7 +201,7 @@ public:
     // False in headless mode: windows that a server message would open stay hidden.
     bool ShowsWindows() const { return !options_.headless; }
     // The opt-in reconnect. The connection code reports how the connection ended or what
-    // refused the logon; with Reconnect off these do nothing.
+    // refused the logon; with Reconnect off these only tell options.ended that it is over.
     void ConnectionLost(Reconnect::End end);
     void LogonRefused(Reconnect::End end);
     // The logon service's connection failed; counts as a loss only before the logon finished.
@@ -206,6 +213,12 @@ public:
     // The bot is in a channel: the logon's silence bound ends here.
     void ChannelJoined();
     bool ReconnectPending() const { return ReconnectTimer.isActive(); }
+    // Reconnect on or off until Setup is saved: on watches the connection under way, off
+    // cancels a pending attempt (true when there was one).
+    bool SetReconnectForRun(bool on);
+    bool LoggedOn() const { return loggedOn_; }
+    // Setup was saved: Reconnect switched off there cancels an attempt that waits.
+    void FollowReconnectSetting();
     // Reconnect is watching this connection (set by a connect with Reconnect on).
     bool ReconnectWatching() const { return watching_; }
     QTimer ReconnectTimer;
@@ -220,6 +233,10 @@ public:
     void mnuConnect_Click();
     void mnuDisconnect_Click();
     void mnuExit_Click();
+    // Exit with this status for the program.
+    void Quit(int status);
+    // False when another instance holds the config folder.
+    bool SavesConfig() const { return !options_.configShared; }
     void mnuSetup_Click();
     void mnuClearChat_Click();
     void mnuMinimize_Click();
@@ -231,6 +248,9 @@ public:
     // --- input line and timers ------------------------------------------------------------
     // The input line's key handler; true when the key was taken (Enter while not closed).
     bool txtSend_KeyPress(int keyAscii);
+    // A line as Enter in the input line takes it ("/uptime", "/clear", or sent through
+    // SendChat); false when nothing happened (not connected, or not sent).
+    bool RunInputLine(const QByteArray& line);
     void Idle_Timer();
     void TimerAway_Timer();
     void TmrDelay_Timer();
@@ -252,6 +272,14 @@ public:
     void CloseZEPH();
     // The holder's telnet switch ("ticked" only; greyed is not) and port.
     bool TelnetAllowed();
+    // The console kept up whatever Battle.net does, and the console's commands.
+    bool TelnetAlways();
+    bool TelnetCommands();
+    // Setup was saved with the console allowed and kept up.
+    void TelnetSettingsSaved();
+    // The Battle.net connection opened, or ended (closed by the server or failed).
+    void TelnetOnBnetConnect();
+    void TelnetOnBnetEnd();
     // Removes every entry of the user list.
     void ClearUsers();
     // Where the Battle.net client meets the chat events and the logon service.
@@ -303,13 +331,20 @@ private:
     // (`cutting`): then the bytes wait in the socket, whose bounded buffer holds the sender back.
     void ReceiveFrom(platform::Socket& socket, bool cutting,
                      const std::function<void(const QByteArray&)>& feed);
+    // The Battle.net connection failed or its stream cannot be read: one line naming the
+    // server, and the connection is closed.
+    void BnetFailed(const QByteArray& description, Reconnect::End end);
     void WireRealm();
     void StartUp();
-    void ShutDown(bool zephFirst);
+    void ShutDown(bool zephFirst, int status = 0);
+    // Nothing will bring the connection back: tells options_.ended, once per connect.
+    void EndedForGood(int status, const QByteArray& why);
     // Connect as the menu does, for the operator or for a reconnect.
     void StartConnect(bool reconnecting);
     void CancelReconnect();
     void Alert(const QString& title, const QByteArray& text);
+    // A line for the telnet console, with its time stamp when the console shows them.
+    QByteArray ConsoleLine(const QByteArray& line);
     // Where the operator types: the input line takes the keyboard (for when the window has it).
     void FocusInputLine();
 
@@ -338,6 +373,7 @@ private:
     bool shuttingDown_ = false;
     std::unique_ptr<Reconnect::Backoff> backoff_;
     bool watching_ = false;
+    bool connectionWanted_ = false; // connected by the operator and not disconnected since
     bool logonFinished_ = false;
     bool inChannel_ = false;
     bool reconnecting_ = false; // the connection under way was made by a reconnect

@@ -2,6 +2,7 @@
 // the telnet hooks.
 #include "app/frmMain.h"
 
+#include "app/ConfigStore.h"
 #include "app/frmSetup.h"
 #include "bnet/Dispatcher.h"
 #include "bnet/Logon.h"
@@ -15,8 +16,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 
@@ -26,6 +29,7 @@ void frmMain::WireEvents()
     Udp = wire::UDP(&sckRealm);
     roster = new Roster(Users, mnuUsers, this);
     Telnet = std::make_unique<telnet::TelnetConsole>(*this);
+    connect(RTB, &ChatView::FindClosed, this, [this] { txtSend->setFocus(Qt::OtherFocusReason); });
 
     // The user-list popup's commands act on the selected entry of a non-empty list.
     const auto userCommand = [this](const char* action, const QByteArray& command) {
@@ -53,9 +57,17 @@ void frmMain::WireEvents()
     connect(&sckBnet, &platform::Socket::OnDataArrival, this, [this] {
         LogonActivity();
         ReceiveFrom(sckBnet, ReceiveBuffer.Running(), [this](const QByteArray& bytes) {
-            ReceiveBuffer.Feed(bytes, [this](const QByteArray& message) {
-                modBnet::HandleBnetMessage(*this, message);
-            });
+            const wire::CutResult result =
+                ReceiveBuffer.Feed(bytes, [this](const QByteArray& message) {
+                    modBnet::HandleBnetMessage(*this, message);
+                });
+            // Out of step: nothing after it can be read, so this connection is over.
+            if (result == wire::CutResult::Desynced &&
+                sckBnet.State() != platform::Socket::sckClosed) {
+                CloseZEPH();
+                BnetFailed("Battle.net sent a message that cannot be read; disconnected",
+                           Reconnect::End::Unreadable);
+            }
         });
     });
     connect(&sckBnet, &platform::Socket::OnClose, this, [this] {
@@ -64,22 +76,12 @@ void frmMain::WireEvents()
         WriteChat("Connection Closed", colour::Red);
         // A realm session cannot outlive the Battle.net connection it was opened through.
         mnuDisconnectFromRealm_Click();
-        CloseTelnet();
+        TelnetOnBnetEnd();
         ReceiveBuffer.Clear();
         ConnectionLost(Reconnect::End::ServerClosed);
     });
     connect(&sckBnet, &platform::Socket::OnError, this, [this](int, const QString& description) {
-        // A refused, unreachable or unknown server would otherwise leave no word at all. The
-        // line names the server: the logon service's connection fails with the same words.
-        WriteChat(platform::FromScreen(description) + " (" +
-                      platform::FromScreen(sckBnet.RemoteHost()) + ":" +
-                      QByteArray::number(port::Bnet) + ")",
-                  colour::Red);
-        mnuDisconnectFromRealm_Click();
-        CloseTelnet();
-        CloseBnet();
-        ClearUsers();
-        ConnectionLost(Reconnect::End::SocketError);
+        BnetFailed(platform::FromScreen(description), Reconnect::End::SocketError);
     });
 
     connect(&sckZEPH, &platform::Socket::OnConnect, this,
@@ -104,6 +106,8 @@ void frmMain::WireEvents()
     backoff_ = std::make_unique<Reconnect::Backoff>(
         steadyMs, [] { return QRandomGenerator::global()->generateDouble(); }, firstDelay);
     ReconnectTimer.setSingleShot(true);
+    // To the millisecond: a coarse timer rounds the jitter away and many bots start together.
+    ReconnectTimer.setTimerType(Qt::PreciseTimer);
     connect(&ReconnectTimer, &QTimer::timeout, this, [this] { StartConnect(true); });
     LogonTimer.setSingleShot(true);
     LogonTimer.setInterval(options_.logonTimeoutMs > 0 ? options_.logonTimeoutMs : LogonTimeoutMs);
@@ -114,6 +118,20 @@ void frmMain::WireEvents()
                   colour::Red);
         ConnectionLost(Reconnect::End::LogonTimedOut);
     });
+}
+
+void frmMain::BnetFailed(const QByteArray& description, Reconnect::End end)
+{
+    // A refused, unreachable or unknown server would otherwise leave no word at all. The line
+    // names the server: the logon service's connection fails with the same words.
+    WriteChat(description + " (" + platform::FromScreen(sckBnet.RemoteHost()) + ":" +
+                  QByteArray::number(port::Bnet) + ")",
+              colour::Red);
+    mnuDisconnectFromRealm_Click();
+    TelnetOnBnetEnd();
+    CloseBnet();
+    ClearUsers();
+    ConnectionLost(end);
 }
 
 void frmMain::ReceiveFrom(platform::Socket& socket, bool cutting,
@@ -138,7 +156,15 @@ void frmMain::mnuConnect_Click()
 
 void frmMain::StartConnect(bool reconnecting)
 {
+    const QByteArray unopened = ConfigStore::UnopenedPasswordSection(*this);
+    if (!unopened.isEmpty()) {
+        CancelReconnect();
+        WriteChat(platform::FromScreen(ConfigStore::UnopenedPasswordAdvice(*this, unopened, true)),
+                  colour::Red);
+        return;
+    }
     reconnecting_ = reconnecting;
+    connectionWanted_ = true;
     logonFinished_ = false;
     inChannel_ = false;
     // The setting as it stands now: a change in Setup takes effect at the next connect.
@@ -154,26 +180,58 @@ void frmMain::CancelReconnect()
     ReconnectTimer.stop();
     LogonTimer.stop();
     watching_ = false;
+    connectionWanted_ = false;
     backoff_->Reset();
+}
+
+void frmMain::EndedForGood(int status, const QByteArray& why)
+{
+    if (!connectionWanted_ || shuttingDown_)
+        return;
+    connectionWanted_ = false;
+    // A console that stays up and takes commands can connect the bot again or end it.
+    if (TelnetAllowed() && TelnetAlways() && TelnetCommands())
+        return;
+    // Later in the loop: the socket handler that got here finishes first.
+    if (options_.ended)
+        QTimer::singleShot(0, this, [this, status, why] { options_.ended(status, why); });
+}
+
+void frmMain::FollowReconnectSetting()
+{
+    if (WorkingSettings.Reconnect || !ReconnectTimer.isActive())
+        return;
+    CancelReconnect();
+    WriteChat(Reconnect::StoppedLine("Reconnect was switched off"), colour::Red);
 }
 
 void frmMain::ConnectionLost(Reconnect::End end)
 {
-    // One loss per attempt: the other socket's events of the same attempt find nothing to do.
-    if (!watching_ || shuttingDown_)
+    if (shuttingDown_)
         return;
+    // One loss per attempt: the other socket's events of the same attempt find nothing to do.
+    if (!watching_) {
+        // Nothing watches and nothing waits (Reconnect is off, or a refusal stopped it): that
+        // was the connection.
+        if (!ReconnectTimer.isActive())
+            EndedForGood(Reconnect::Exit::ConnectionEnded,
+                         "the connection ended and Reconnect is off");
+        return;
+    }
     watching_ = false;
     LogonTimer.stop();
     if (inChannel_)
         rejoinChannel_ = CurrentChannel;
     const Reconnect::Decision decision = Reconnect::Decide(end);
     if (!decision.reconnect) {
-        if (!decision.reason.isEmpty())
+        if (!decision.reason.isEmpty()) {
             WriteChat(Reconnect::StoppedLine(decision.reason), colour::Red);
+            EndedForGood(Reconnect::ExitStatus(end), decision.reason);
+        }
         return;
     }
     // Whatever is left of the attempt goes, so the next one starts from nothing.
-    CloseTelnet();
+    TelnetOnBnetEnd();
     CloseZEPH();
     CloseBnet();
     ClearUsers();
@@ -185,11 +243,13 @@ void frmMain::ConnectionLost(Reconnect::End end)
 void frmMain::LogonRefused(Reconnect::End end)
 {
     // The connection stays open as it always has; only the reconnect gives up.
-    if (!watching_)
-        return;
-    watching_ = false;
-    LogonTimer.stop();
-    WriteChat(Reconnect::StoppedLine(Reconnect::Decide(end).reason), colour::Red);
+    const QByteArray reason = Reconnect::Decide(end).reason;
+    if (watching_) {
+        watching_ = false;
+        LogonTimer.stop();
+        WriteChat(Reconnect::StoppedLine(reason), colour::Red);
+    }
+    EndedForGood(Reconnect::ExitStatus(end), reason);
 }
 
 void frmMain::ZEPHLost()
@@ -269,6 +329,58 @@ bool frmMain::TelnetAllowed()
     return box && box->checkState() == Qt::Checked;
 }
 
+bool frmMain::TelnetAlways()
+{
+    return Setup().chkTelnetAlways->isChecked();
+}
+
+bool frmMain::TelnetCommands()
+{
+    return Setup().chkTelnetCommands->isChecked();
+}
+
+void frmMain::TelnetSettingsSaved()
+{
+    Telnet->KeepUp();
+}
+
+void frmMain::TelnetOnBnetConnect()
+{
+    Telnet->BnetConnected();
+}
+
+void frmMain::TelnetOnBnetEnd()
+{
+    Telnet->BnetEnded();
+}
+
+void frmMain::MirrorInfoLine(const QByteArray& line)
+{
+    Telnet->MirrorInfoLine(ConsoleLine(line));
+}
+
+bool frmMain::SetReconnectForRun(bool on)
+{
+    WorkingSettings.Reconnect = on;
+    if (!on) {
+        const bool pending = ReconnectPending();
+        CancelReconnect();
+        return pending;
+    }
+    // The Battle.net connection under way (open or opening) is watched from now on, as if it
+    // had been made with it on; one that already ended waits for the next Connect.
+    const int state = sckBnet.State();
+    if (!watching_ && !ReconnectPending() && state >= platform::Socket::sckResolvingHost &&
+        state <= platform::Socket::sckConnected) {
+        watching_ = true;
+        if (sckBnet.State() == platform::Socket::sckConnected)
+            sckBnet.SetKeepAlive(KeepAliveIdleSeconds, KeepAliveIntervalSeconds, KeepAliveProbes);
+        if (!inChannel_)
+            LogonTimer.start();
+    }
+    return false;
+}
+
 void frmMain::StartTelnetListener()
 {
     Telnet->StartTelnetListener();
@@ -286,9 +398,12 @@ void frmMain::TurnOffTelnet()
 
 void frmMain::MirrorToTelnet(const QByteArray& line)
 {
-    if (WorkingSettings.TelnetTimestamps && WorkingSettings.Timestamps) {
-        Telnet->MirrorToTelnet(stamp_.Now().text + line);
-        return;
-    }
-    Telnet->MirrorToTelnet(line);
+    Telnet->MirrorToTelnet(ConsoleLine(line));
+}
+
+QByteArray frmMain::ConsoleLine(const QByteArray& line)
+{
+    if (WorkingSettings.TelnetTimestamps && WorkingSettings.Timestamps)
+        return stamp_.Now().text + line;
+    return line;
 }

@@ -425,6 +425,20 @@ void frmSetup::BuildPages()
     chkTelnet = new QCheckBox(QStringLiteral("&Allow Telnet Connections"), fraTelnet);
     chkTelnet->setObjectName(QStringLiteral("chkTelnet"));
     telnet->addWidget(chkTelnet);
+    // Side by side, so the page keeps its room for the greeting.
+    chkTelnetAlways = new QCheckBox(QStringLiteral("&Keep up"), fraTelnet);
+    chkTelnetAlways->setObjectName(QStringLiteral("chkTelnetAlways"));
+    chkTelnetAlways->setToolTip(
+        QStringLiteral("Listen from start-up until Exit, whatever Battle.net does"));
+    chkTelnetCommands = new QCheckBox(QStringLiteral("C&ommands"), fraTelnet);
+    chkTelnetCommands->setObjectName(QStringLiteral("chkTelnetCommands"));
+    chkTelnetCommands->setToolTip(
+        QStringLiteral("Run the console's //commands and its lines that start with /"));
+    auto* telnetOptions = new QHBoxLayout;
+    telnetOptions->addWidget(chkTelnetAlways);
+    telnetOptions->addWidget(chkTelnetCommands);
+    telnetOptions->addStretch();
+    telnet->addLayout(telnetOptions);
     Row(telnet, label(fraTelnet, "Password:"),
         txtTelnetPass = NewField(fraTelnet, "txtTelnetPass", 10, true));
     Row(telnet, label(fraTelnet, "Port:"), txtTelnetPort = NewField(fraTelnet, "txtTelnetPort", 5));
@@ -549,12 +563,16 @@ void frmSetup::cmdSave_Click()
         return;
     ConfigStore::SaveConfig(main_);
     ConfigStore::FillWorkingSettings(main_);
+    main_.FollowReconnectSetting();
     main_.ApplyChatSettings(true);
     // The realm menu follows the product at once.
     main_.UpdateRealmMenu();
     // Switched off means off now, not at the next connection: nobody may get in meanwhile.
+    // A console kept up starts now, with what was saved.
     if (!main_.TelnetAllowed())
         main_.TurnOffTelnet();
+    else if (chkTelnetAlways->isChecked())
+        main_.TelnetSettingsSaved();
     CloseAndDestroy();
 }
 

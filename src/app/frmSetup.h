@@ -70,7 +70,12 @@ public:
     QLineEdit* txtDelay = nullptr;
     QPlainTextEdit* txtIdleInfo = nullptr;
     QCheckBox* chkTelnet = nullptr;
+    QCheckBox* chkTelnetAlways = nullptr;   // listening from start-up until Exit
+    QCheckBox* chkTelnetCommands = nullptr; // the console's commands and slash lines
     QLineEdit* txtTelnetPass = nullptr;
+    // A stored console password that does not open here: too long for its field, it is kept
+    // here to be written back as it was, and the console stays off while the field is empty.
+    QByteArray UnopenedTelnetPass;
     QLineEdit* txtTelnetPort = nullptr;
     QLineEdit* txtTelnetAddress = nullptr; // empty: every interface
     QPlainTextEdit* txtTelnetGreet = nullptr;

@@ -47,6 +47,14 @@ void SendAccountData(frmMain& main, quint8 zephId)
     main.Packet.SendZEPHPacket(zephId);
 }
 
+// A status this program has no answer for: the logon cannot go on, and waiting will not
+// change what the server says.
+void UnknownStatus(frmMain& main, const QByteArray& line)
+{
+    main.WriteChat(line, colour::Red);
+    main.LogonRefused(Reconnect::End::UnknownStatus);
+}
+
 } // namespace
 
 QByteArray BuildClientAnnounce(const QByteArray& product, quint32 versionByte)
@@ -118,10 +126,7 @@ void OnBnetConnect(frmMain& main)
     main.ReceiveBuffer.Clear();
     // A logon cut off between its two hash replies must not leave the next one a step ahead.
     main.LogonState.HashStep = 0;
-    if (main.TelnetAllowed())
-        main.StartTelnetListener();
-    else
-        main.CloseTelnet();
+    main.TelnetOnBnetConnect();
     main.WriteChat("Connected to Battle.net!", colour::Red);
     main.LogonState.ConnectTick = main.Now();
     main.LogonState.LastActivityTick = main.Now();
@@ -196,6 +201,9 @@ void HandleAuthCheckReply(frmMain& main, const QByteArray& message)
         main.LogonRefused(Reconnect::End::CDKeyRefused);
         return;
     default:
+        UnknownStatus(main,
+                      "Unknown version and CD-Key check result: 0x" +
+                          QByteArray::number(in.Word(4), 16).toUpper().rightJustified(4, '0'));
         return;
     }
 
@@ -237,6 +245,7 @@ void HandlePasswordLogonReply(frmMain& main, const QByteArray& message)
         main.LogonRefused(Reconnect::End::WrongPassword);
         break;
     default:
+        UnknownStatus(main, "Unknown logon status: " + QByteArray::number(in.Byte(4)));
         break;
     }
 }
@@ -283,6 +292,7 @@ void HandleLogonProofReply(frmMain& main, const QByteArray& message)
         }
         break;
     default:
+        UnknownStatus(main, "Unknown logon proof status: " + QByteArray::number(in.Word(4)));
         break;
     }
 }
@@ -292,10 +302,13 @@ void HandleW3AccountCreateReply(frmMain& main, const QByteArray& message)
     const wire::ByteReader in(message);
     if (!in.Has(4, 2))
         return;
-    if (in.Word(4) == 0)
+    if (in.Word(4) == 0) {
         SendAccountData(main, zephid::AccountLogonData);
-    else
-        main.LogonRefused(Reconnect::End::AccountRefused);
+        return;
+    }
+    main.WriteChat("Unknown account creation status: " + QByteArray::number(in.Word(4)),
+                   colour::Red);
+    main.LogonRefused(Reconnect::End::AccountRefused);
 }
 
 void EnterChat(frmMain& main)

@@ -166,6 +166,7 @@ void HandleInfo(frmMain& main, QByteArray text)
     // Away-status notices are kept out of the log.
     if (text.contains(AwayNoticeMark))
         return;
+    main.MirrorInfoLine(text);
     main.WriteChat(text, colour::Blue);
 }
 

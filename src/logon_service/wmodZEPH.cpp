@@ -18,6 +18,12 @@ namespace {
 constexpr int HeaderLength = 3;
 constexpr int KeyHashLength = 36;
 
+// " (ZEPH host:9367)": the end of every line on this connection's failures.
+QByteArray ZEPHServer(frmMain& main)
+{
+    return " (ZEPH " + main.ZEPHHost() + ":" + QByteArray::number(port::ZEPH) + ")";
+}
+
 void HandleVersionByte(frmMain& main, const wire::ByteReader& in)
 {
     if (!in.Has(7, 4))
@@ -155,9 +161,7 @@ void OnZEPHClose(frmMain& main)
 void OnZEPHError(frmMain& main, const QString& description)
 {
     // Named, as the Battle.net connection fails with the same words.
-    main.WriteChat(platform::FromScreen(description) + " (ZEPH " + main.ZEPHHost() + ":" +
-                       QByteArray::number(port::ZEPH) + ")",
-                   colour::Red);
+    main.WriteChat(platform::FromScreen(description) + ZEPHServer(main), colour::Red);
     main.ZEPHLost();
 }
 
@@ -165,9 +169,17 @@ void OnZEPHDataArrival(frmMain& main, const QByteArray& bytes)
 {
     const wire::CutResult result = main.ZEPHRecvBuffer.Feed(
         bytes, [&main](const QByteArray& message) { HandleZEPHMessage(main, message); });
-    // A length below the header's own cannot be stepped over: the stream is lost.
-    if (result == wire::CutResult::Desynced && main.sckZEPH.State() != platform::Socket::sckClosed)
-        OnZEPHClose(main);
+    // A length below the header's own cannot be stepped over: the stream is lost, and with it
+    // the logon this connection serves, so the Battle.net side of the attempt goes too.
+    if (result == wire::CutResult::Desynced &&
+        main.sckZEPH.State() != platform::Socket::sckClosed) {
+        main.WriteChat("The logon service sent a message that cannot be read; disconnected" +
+                           ZEPHServer(main),
+                       colour::Red);
+        main.CloseZEPH();
+        main.CloseBnet();
+        main.ZEPHLost();
+    }
 }
 
 void HandleZEPHMessage(frmMain& main, const QByteArray& message)

@@ -7,6 +7,7 @@
 #include "app/frmSetup.h"
 #include "bnet/SendChat.h"
 #include "platform/TextCodec.h"
+#include "telnet/ConsoleCommands.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -79,6 +80,16 @@ void TelnetConsole::StartTelnetListener()
     if (port == 0) {
         main_.WriteChat("Telnet console off: the port " + Quoted(text) +
                             " is not a number from 1 to 65535.",
+                        colour::Red);
+        return;
+    }
+    // A protected password that does not open here would make its stored text the password.
+    if (!setup.UnopenedTelnetPass.isEmpty() && setup.txtTelnetPass->text().isEmpty()) {
+        main_.WriteChat("Telnet console off: the password in section [Telnet] of " +
+                            Bytes(main_.ConfigPath()) +
+                            " cannot be opened here (it was protected for another user or on "
+                            "another machine): enter it again in Setup, or write it in plain "
+                            "text into Config.ini, where it is protected at the next start.",
                         colour::Red);
         return;
     }
@@ -167,6 +178,7 @@ void TelnetConsole::sckTelnet_ConnectionRequest()
     socket.Tag = QStringLiteral("C");
     if (!accepted) {
         session_.End();
+        ListenIfKept();
         return;
     }
     // An address still in its pause after a wrong password is turned away without a word,
@@ -177,6 +189,7 @@ void TelnetConsole::sckTelnet_ConnectionRequest()
         ListenOn(port_);
         return;
     }
+    clientAddress_ = socket.RemoteHostIP();
     session_.SetCharset(charset_);
     const QByteArray opening = session_.Begin();
     passwordTimer_.start(timing.passwordTimeoutMs);
@@ -242,7 +255,8 @@ void TelnetConsole::RelayNext()
         return;
     const QByteArray line = session_.TakeQueued();
     main_.TmrDelay.start();
-    modBnet::SendChat(main_, RelayPrefix + line);
+    if (!RunLine(line))
+        return;
     // There is room again: go on with what the full queue held back, then with what the
     // socket kept meanwhile (it raises no new arrival for bytes it already announced).
     if (session_.HasInput()) {
@@ -251,9 +265,95 @@ void TelnetConsole::RelayNext()
             ReadInput();
     }
     // A client that left is forgotten once its last line is said.
-    if (main_.sckTelnet.State() != Socket::sckConnected && !session_.HasQueued() &&
-        !session_.HasInput())
+    if (main_.sckTelnet.State() != Socket::sckConnected && session_.LoggedOn() &&
+        !session_.HasQueued() && !session_.HasInput()) {
         session_.End();
+        ListenIfKept();
+    }
+}
+
+bool TelnetConsole::RunLine(const QByteArray& line)
+{
+    // Commands off: every line is said, also one that starts with "/".
+    if (!main_.TelnetCommands()) {
+        modBnet::SendChat(main_, RelayPrefix + line);
+        return true;
+    }
+    QList<QByteArray> answer;
+    if (ConsoleCommands::IsCommand(line)) {
+        main_.WriteChat("Telnet command: " + line, colour::Yellow);
+        ConsoleCommands::Answer result = ConsoleCommands::Run(main_, line);
+        for (const QByteArray& each : std::as_const(result.lines))
+            SendLine(each);
+        if (result.quit) {
+            // The answer goes out before the connection does; Exit ends the program at once.
+            DropClient();
+            main_.mnuExit_Click();
+            return false;
+        }
+        return true;
+    }
+    if (line.startsWith('/')) {
+        main_.WriteChat("Telnet command: " + line, colour::Yellow);
+        capture_ = &answer;
+        const bool ran = main_.RunInputLine(line);
+        capture_ = nullptr;
+        if (!ran)
+            answer.append("Not sent: not connected to Battle.net.");
+        for (const QByteArray& each : std::as_const(answer))
+            SendLine(each);
+        return true;
+    }
+    modBnet::SendChat(main_, RelayPrefix + line);
+    return true;
+}
+
+void TelnetConsole::ChatLineWritten(const QList<ChatPiece>& pieces)
+{
+    if (!capture_)
+        return;
+    QByteArray text;
+    for (const ChatPiece& piece : pieces)
+        text += piece.text;
+    capture_->append(text);
+}
+
+void TelnetConsole::ListenIfKept()
+{
+    if (main_.TelnetAllowed() && main_.TelnetAlways())
+        StartTelnetListener();
+}
+
+bool TelnetConsole::Up() const
+{
+    const int state = main_.sckTelnet.State();
+    return state == Socket::sckListening || state == Socket::sckConnected;
+}
+
+void TelnetConsole::BnetConnected()
+{
+    toldBnetEnded_ = false;
+    if (!main_.TelnetAllowed())
+        CloseTelnet();
+    else if (!main_.TelnetAlways() || !Up())
+        StartTelnetListener();
+}
+
+void TelnetConsole::BnetEnded()
+{
+    if (!main_.TelnetAllowed() || !main_.TelnetAlways()) {
+        CloseTelnet();
+        return;
+    }
+    if (session_.LoggedOn() && !toldBnetEnded_)
+        SendLine("The Battle.net connection ended; this console stays open.");
+    toldBnetEnded_ = true;
+}
+
+void TelnetConsole::KeepUp()
+{
+    if (main_.sckTelnet.State() != Socket::sckConnected)
+        StartTelnetListener();
 }
 
 void TelnetConsole::PasswordAccepted()
@@ -281,12 +381,22 @@ void TelnetConsole::SendGreeting()
     Send(greeting.replace("\n", "\r\n"));
 }
 
+void TelnetConsole::LeftBeforePassword()
+{
+    main_.WriteChat("Telnet client " + Bytes(clientAddress_) + " left before giving the password.",
+                    colour::Red);
+    pauses_.Rejected(clientAddress_, clock_.elapsed(),
+                     {timing.firstPauseMs, timing.longestPauseMs});
+    DropClient();
+    ListenOn(port_);
+}
+
 void TelnetConsole::RejectPassword()
 {
     Socket& socket = main_.sckTelnet;
     passwordTimer_.stop();
     if (socket.State() != Socket::sckConnected) {
-        DropClient();
+        LeftBeforePassword();
         return;
     }
     // The typed text is never shown: it may be a mistyped password of the operator's.
@@ -302,6 +412,10 @@ void TelnetConsole::RejectPassword()
 
 void TelnetConsole::sckTelnet_Close()
 {
+    if (session_.AwaitingPassword()) {
+        LeftBeforePassword();
+        return;
+    }
     if (!session_.LoggedOn()) {
         DropClient();
         return;
@@ -314,8 +428,10 @@ void TelnetConsole::sckTelnet_Close()
     main_.sckTelnet.Tag = QStringLiteral("C");
     session_.Receive(rest);
     ProcessInput();
-    if (!session_.HasQueued() && !session_.HasInput())
+    if (session_.LoggedOn() && !session_.HasQueued() && !session_.HasInput()) {
         session_.End();
+        ListenIfKept();
+    }
 }
 
 void TelnetConsole::MirrorToTelnet(const QByteArray& line)
@@ -323,10 +439,32 @@ void TelnetConsole::MirrorToTelnet(const QByteArray& line)
     const Socket& socket = main_.sckTelnet;
     if (socket.State() != Socket::sckConnected || socket.Tag != QLatin1String("O"))
         return;
-    // The text is another user's chat: a CR or LF in it must not start a line of its own, and
-    // an escape or other control character must not reach the operator's terminal as a
+    SendLine(line);
+}
+
+void TelnetConsole::MirrorInfoLine(const QByteArray& line)
+{
+    const Socket& socket = main_.sckTelnet;
+    if (socket.State() == Socket::sckConnected && socket.Tag == QLatin1String("O") &&
+        main_.TelnetCommands())
+        SendLine(line);
+}
+
+void TelnetConsole::SendLine(const QByteArray& line)
+{
+    if (main_.sckTelnet.State() != Socket::sckConnected)
+        return;
+    // What the client is typing is taken off its screen and drawn again below the line.
+    const TelnetLineAssembler& typed = session_.Line();
+    const bool redraw = typed.Echoing() && !typed.Partial().isEmpty();
+    if (redraw)
+        SendRaw(typed.ErasePartial());
+    // The text may be another user's chat: a CR or LF in it must not start a line of its own,
+    // and an escape or other control character must not reach the operator's terminal as a
     // command.
     Send(Blanked(line) + "\r\n");
+    if (redraw)
+        SendRaw(typed.RedrawPartial());
 }
 
 void TelnetConsole::Send(const QByteArray& text)
@@ -360,6 +498,7 @@ void TelnetConsole::DropIfSlow()
     DropClient();
     main_.WriteChat("Telnet user " + ip + " dropped: more than 1 MB was waiting to be sent to it.",
                     colour::Red);
+    ListenIfKept();
 }
 
 } // namespace telnet

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 class frmMain;
+struct ChatPiece;
 
 namespace telnet {
 
@@ -48,6 +49,20 @@ public:
     void TurnOff();
     // Sends line + CR LF to a logged-on client; a CR or LF inside the line goes as a blank.
     void MirrorToTelnet(const QByteArray& line);
+    // An information notice, sent only to a console that takes commands.
+    void MirrorInfoLine(const QByteArray& line);
+    // Every chat-log line as it is written (a slash line's local answers reach the client).
+    void ChatLineWritten(const QList<ChatPiece>& pieces);
+    // Listening or serving a client.
+    bool Up() const;
+    // The Battle.net connection opened: the console starts, unless it is kept up and up.
+    void BnetConnected();
+    // The Battle.net connection was closed by the server or failed: the console closes,
+    // unless it is kept up, when a logged-on client is told once.
+    void BnetEnded();
+    // Setup was saved with the console kept up: it listens with the saved settings, unless a
+    // client is connected (the settings then apply once it leaves).
+    void KeepUp();
     // TmrDelay has fired (and stopped itself): the next queued line may be said.
     void TmrDelay_Timer();
 
@@ -70,6 +85,15 @@ private:
     void ProcessInput();
     void PasswordAccepted();
     void RejectPassword();
+    // A client that leaves before its password counts as a wrong one, with one line.
+    void LeftBeforePassword();
+    // A logged-on client is gone and its lines are said: a console kept up listens again.
+    void ListenIfKept();
+    // Says the line, runs it as an input-line line or as a console command; false when the
+    // program ends.
+    bool RunLine(const QByteArray& line);
+    // A line to a connected client, drawn above what it is typing when the console echoes.
+    void SendLine(const QByteArray& line);
     void DropClient();
     void RelayNext();
     void SendGreeting();
@@ -93,6 +117,9 @@ private:
     QString addressText_;
     Charset charset_ = Charset::Windows1252;
     quint16 port_ = 0;
+    QString clientAddress_;
+    bool toldBnetEnded_ = false;
+    QList<QByteArray>* capture_ = nullptr; // chat-log lines written while a slash line runs
 };
 
 } // namespace telnet

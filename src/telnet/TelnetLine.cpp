@@ -9,6 +9,8 @@ namespace telnet {
 namespace {
 constexpr quint8 NUL = 0x00;
 constexpr quint8 BS = 0x08;
+constexpr quint8 TAB = 0x09;
+constexpr quint8 NAK = 0x15; // Ctrl-U
 constexpr quint8 LF = 0x0A;
 constexpr quint8 CR = 0x0D;
 constexpr quint8 ESC = 0x1B;
@@ -68,15 +70,79 @@ bool TelnetLineAssembler::Push(quint8 byte)
     if (byte == LF)
         return EndLine();
     if (byte == BS || byte == DEL) {
-        if (!line_.isEmpty())
-            line_.chop(1);
+        EraseCharacter();
         return false;
     }
+    if (byte == NAK) {
+        Echo(ErasePartial());
+        line_.clear();
+        return false;
+    }
+    // Said as a blank, so the line said is the line the screen shows.
+    if (byte == TAB)
+        byte = ' ';
     if (byte < 32)
         return false;
-    if (line_.size() < MaxLine)
-        line_.append(char(byte));
+    Append(byte);
     return false;
+}
+
+void TelnetLineAssembler::Append(quint8 byte)
+{
+    if (line_.size() >= MaxLine)
+        return;
+    line_.append(char(byte));
+    Echo(byte == IAC ? QByteArray(2, char(IAC)) : QByteArray(1, char(byte)));
+}
+
+void TelnetLineAssembler::EraseCharacter()
+{
+    if (line_.isEmpty())
+        return;
+    qsizetype end = line_.size() - 1;
+    // A UTF-8 character goes with all its continuation bytes.
+    if (utf8_) {
+        while (end > 0 && (quint8(line_[end]) & 0xC0) == 0x80)
+            --end;
+    }
+    line_.truncate(end);
+    Echo("\b \b");
+}
+
+qsizetype TelnetLineAssembler::Characters() const
+{
+    if (!utf8_)
+        return line_.size();
+    qsizetype count = 0;
+    for (const char byte : line_)
+        count += (quint8(byte) & 0xC0) != 0x80;
+    return count;
+}
+
+QByteArray TelnetLineAssembler::ErasePartial() const
+{
+    QByteArray erase;
+    erase.reserve(3 * Characters());
+    for (qsizetype i = Characters(); i > 0; --i)
+        erase += "\b \b";
+    return erase;
+}
+
+QByteArray TelnetLineAssembler::RedrawPartial() const
+{
+    return QByteArray(line_).replace("\xff", "\xff\xff");
+}
+
+void TelnetLineAssembler::SetEcho(bool on)
+{
+    echo_ = on;
+    options_.AllowEcho(on);
+}
+
+void TelnetLineAssembler::Echo(const QByteArray& bytes)
+{
+    if (Echoing())
+        replies_ += bytes;
 }
 
 bool TelnetLineAssembler::InKeySequence(quint8 byte)
@@ -111,6 +177,7 @@ bool TelnetLineAssembler::InKeySequence(quint8 byte)
 
 bool TelnetLineAssembler::EndLine()
 {
+    Echo("\r\n");
     return !line_.isEmpty();
 }
 
@@ -130,6 +197,7 @@ void TelnetLineAssembler::Clear()
     replies_.clear();
     options_.Reset();
     answerAyt_ = false;
+    echo_ = false;
     mode_ = Mode::Text;
     escape_ = Escape::None;
     afterCR_ = false;

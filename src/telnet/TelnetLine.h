@@ -12,8 +12,11 @@ namespace telnet {
 // LF; telnet command sequences (IAC ..., subnegotiations included) are taken out, and what they
 // ask for is answered through TakeReplies; the key sequences a terminal sends for arrows, Home,
 // function keys and the like (ESC [ ... final, ESC O x, ESC x) are dropped whole; BS and DEL
-// erase the character before them; other bytes below 32 are dropped; bytes past MaxLine are
-// dropped, so a client that never ends its line costs bounded memory.
+// erase the character before them, Ctrl-U the whole line; a Tab is a blank; other bytes below
+// 32 are dropped; bytes past MaxLine are dropped, so a client that never ends its line costs
+// bounded memory. Once echoing is on and the client agreed to it, what a key does to the line
+// is drawn for the client among the replies: the character, "\b \b" for an erased one, CR LF
+// for a line end.
 class TelnetLineAssembler {
 public:
     static constexpr qsizetype MaxLine = 4096;
@@ -39,6 +42,16 @@ public:
     QByteArray TakeReplies();
     // AYT is answered with a short line only when this is on; otherwise it is ignored.
     void AnswerAreYouThere(bool on) { answerAyt_ = on; }
+    // Echoing is allowed (never while the password is typed); it happens while the client
+    // agrees to it.
+    void SetEcho(bool on);
+    bool Echoing() const { return echo_ && options_.Echoing(); }
+    // Lines are typed in UTF-8: an erase takes a whole character.
+    void SetUtf8(bool on) { utf8_ = on; }
+    // What takes the typed line off the client's screen, and what draws it again, so that a
+    // line sent meanwhile stands on a screen line of its own.
+    QByteArray ErasePartial() const;
+    QByteArray RedrawPartial() const;
     TelnetOptions& Options() { return options_; }
     const TelnetOptions& Options() const { return options_; }
 
@@ -47,6 +60,10 @@ private:
     enum class Escape { None, Start, Csi, Ss3 };
     bool EndLine();
     bool InKeySequence(quint8 byte);
+    void Append(quint8 byte);
+    void EraseCharacter();
+    qsizetype Characters() const;
+    void Echo(const QByteArray& bytes);
 
     QByteArray line_;
     QByteArray replies_;
@@ -54,6 +71,8 @@ private:
     Mode mode_ = Mode::Text;
     quint8 verb_ = 0;
     bool answerAyt_ = false;
+    bool echo_ = false;
+    bool utf8_ = false;
     Escape escape_ = Escape::None;
     int escapeLength_ = 0;
     bool afterCR_ = false;

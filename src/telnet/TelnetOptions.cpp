@@ -17,6 +17,7 @@ void TelnetOptions::Reset()
 {
     us_.fill(State::No);
     him_.fill(State::No);
+    echoAllowed_ = false;
 }
 
 QByteArray TelnetOptions::OfferEcho()
@@ -51,7 +52,8 @@ QByteArray TelnetOptions::OurSide(quint8 verb, quint8 option)
     // TIMING-MARK: every DO is a new mark, answered where it stands in the output.
     if (option == opt::TM)
         return verb == cmd::DO ? Command(cmd::WILL, opt::TM) : QByteArray();
-    return Answer(us_[option], verb == cmd::DO, option == opt::SGA, cmd::WILL, cmd::WONT, option);
+    const bool accept = option == opt::SGA || (option == opt::ECHO && echoAllowed_);
+    return Answer(us_[option], verb == cmd::DO, accept, cmd::WILL, cmd::WONT, option);
 }
 
 QByteArray TelnetOptions::TheirSide(quint8 verb, quint8 option)

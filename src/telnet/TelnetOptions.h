@@ -28,10 +28,11 @@ constexpr quint8 TM = 6;
 } // namespace opt
 
 // Per option and per side, the four states of RFC 1143 (without its queue: the console never
-// changes its mind while a request is under way). The console agrees to ECHO only when it
-// offers it itself (so the client does not show the password), and to SUPPRESS-GO-AHEAD both
-// ways (it never sends GA); every other option is refused. TIMING-MARK is answered WILL at each
-// DO and keeps no state, since it only marks a place in the output.
+// changes its mind while a request is under way). Before the password the console agrees to
+// ECHO only when it offers it itself (so the client does not show the password), after it
+// whenever asked (a client in character mode then sees its typing echoed); it agrees to
+// SUPPRESS-GO-AHEAD both ways (it never sends GA); every other option is refused. TIMING-MARK is
+// answered WILL at each DO and keeps no state, since it only marks a place in the output.
 class TelnetOptions {
 public:
     // Forgets every option, as for a new connection.
@@ -42,6 +43,12 @@ public:
     QByteArray EndEcho();
     // The answer to IAC verb option (verb WILL, WONT, DO or DONT); empty when none is due.
     QByteArray Receive(quint8 verb, quint8 option);
+    // From the password on, the client may ask the console to echo.
+    void AllowEcho(bool allowed) { echoAllowed_ = allowed; }
+    // The client agreed that the console echoes.
+    bool Echoing() const { return us_[opt::ECHO] == State::Yes; }
+    // The client sends every key as it is typed: it asked the console to suppress go-ahead.
+    bool CharacterMode() const { return us_[opt::SGA] == State::Yes; }
 
 private:
     enum class State : quint8 { No, Yes, WantNo, WantYes };
@@ -54,6 +61,7 @@ private:
 
     std::array<State, 256> us_{};
     std::array<State, 256> him_{};
+    bool echoAllowed_ = false;
 };
 
 } // namespace telnet

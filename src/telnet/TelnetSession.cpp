@@ -63,8 +63,14 @@ TelnetSession::Outcome TelnetSession::Process(const QByteArray& password)
         awaitingPassword_ = false;
         if (ConstantTimeEquals(line, password)) {
             loggedOn_ = true;
-            // The client echoes again from here on, and may now ask whether anyone is there.
-            replies_ += line_.TakeReplies() + line_.Options().EndEcho();
+            // A client in character mode keeps the console's echo, which draws each key as
+            // the line takes it; any other one echoes again itself. Either may now ask whether
+            // anyone is there.
+            replies_ += line_.TakeReplies();
+            const TelnetOptions& options = line_.Options();
+            if (!options.Echoing() || !options.CharacterMode())
+                replies_ += line_.Options().EndEcho();
+            line_.SetEcho(true);
             line_.AnswerAreYouThere(true);
             return Outcome::Accepted;
         }

@@ -41,10 +41,15 @@ public:
     // nobody.
     Outcome Process(const QByteArray& password);
     // What the client is owed for the input processed so far, in order: negotiation answers,
-    // and after an accepted password the end of the echo offer.
+    // after an accepted password the end of the echo offer (unless the client types in
+    // character mode), and the echo of what it types while the console echoes.
     QByteArray TakeReplies();
     // The client's character set, for the lines it types.
-    void SetCharset(Charset charset) { charset_ = charset; }
+    void SetCharset(Charset charset)
+    {
+        charset_ = charset;
+        line_.SetUtf8(charset == Charset::Utf8);
+    }
 
     bool HasInput() const { return offset_ < input_.size(); }
     bool AwaitingPassword() const { return awaitingPassword_; }

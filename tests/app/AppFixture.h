@@ -13,8 +13,6 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextEdit>
 #include <memory>
 
 namespace apptest {
@@ -35,16 +33,17 @@ inline char* toString(const Piece& piece)
 
 using Line = QList<Piece>;
 
-// Every block of the document as its fragments.
-inline QList<Line> Lines(const QTextDocument& document)
+// Every line of the view as its runs of one colour.
+inline QList<Line> Lines(const ChatView& view)
 {
     QList<Line> lines;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (int i = 0; i < view.LineCount(); ++i) {
         Line line;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            line.append(
-                {fragment.text(), colour::FromQColor(fragment.charFormat().foreground().color())});
+        const QString& text = view.LineText(i);
+        int at = 0;
+        for (const ChatView::Run& run : view.LineRuns(i)) {
+            line.append({text.mid(at, run.length), colour::FromQColor(QColor(run.colour))});
+            at += run.length;
         }
         lines.append(line);
     }
@@ -79,6 +78,7 @@ public:
         options.zephHostOverride = zephHostOverride;
         options.dialogs = &dialogs;
         options.headless = headless;
+        options.configShared = configShared;
         options.tick = [this] { return tick; };
         options.clock = clock;
         options.alert = alert;
@@ -112,8 +112,8 @@ public:
         return platform::ReadProfileString(IniPath(), section, key, "<missing>");
     }
 
-    QByteArray LogBytes() const { return ChatLog::DocumentBytes(*main->RTB->document()); }
-    QList<Line> LogLines() const { return Lines(*main->RTB->document()); }
+    QByteArray LogBytes() const { return ChatLog::DocumentBytes(*main->RTB); }
+    QList<Line> LogLines() const { return Lines(*main->RTB); }
 
     QStringList BoxTexts() const
     {
@@ -128,7 +128,8 @@ public:
     platform::RecordingDialogs dialogs;
     QString zephHostOverride;
     quint32 tick = 5000;
-    bool headless = false; // set before Start()
+    bool headless = false;     // set before Start()
+    bool configShared = false; // another instance holds the folder; set before Start()
     // Set before Start(): the time stamps' clock, the task-bar alert and a reader of every line.
     TimeStamp::Clock clock;
     std::function<void()> alert;

@@ -1,15 +1,19 @@
-// The chat-log writers, read back from the RTB's document: text, colours, line ends, the
-// operator's view and selection while lines arrive, and the line limit.
+// The chat-log writers, read back from the RTB: text, colours, line ends, the operator's view
+// and selection while lines arrive, and the line limit.
 #include "AppFixture.h"
+#include "PaintCounter.h"
 #include "TestRegistry.h"
 #include "app/ConfigStore.h"
+#include "chatview/FindBar.h"
 
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextLayout>
 
 using namespace apptest;
 
@@ -41,9 +45,21 @@ QByteArray NumberedBytes(int first, int last)
 }
 
 // The text of the line in the middle of the visible part of the log.
-QString MiddleLine(const QTextEdit& view)
+QString MiddleLine(ChatView& view)
 {
-    return view.cursorForPosition(QPoint(4, view.viewport()->height() / 2)).block().text();
+    const int line = view.LineAt(QPoint(4, view.viewport()->height() / 2));
+    return line < 0 ? QString() : view.LineText(line);
+}
+
+// The place at the start of a line, counting from the oldest line held.
+ChatView::Position LineStart(const ChatView& view, int index)
+{
+    return {view.FirstLineNumber() + index, 0};
+}
+
+ChatView::Position End(const ChatView& view)
+{
+    return LineStart(view, view.LineCount());
 }
 
 // Shows the window and fills its log, kept to limit lines, with lines 0 to 299, ten a turn.
@@ -55,7 +71,10 @@ bool ShowFilledLog(AppFixture& app, int limit)
     app.main->SetChatLogLimit(limit);
     app.main->ClearChat();
     WriteLines(*app.main, 0, 300, 10);
-    return true;
+    // The scroll bar takes the lines in at the view's next frame.
+    ChatView& view = *app.main->RTB;
+    return QTest::qWaitFor(
+        [&] { return view.verticalScrollBar()->maximum() > 0 && !view.LineRect(299).isEmpty(); });
 }
 
 } // namespace
@@ -85,9 +104,10 @@ private slots:
     void characterBudget();
     void longWordsWrapAndReadBack_data();
     void longWordsWrapAndReadBack();
-    void oneTurnIsOneEditBlock();
+    void manyLinesAreOnePicture();
     void longTurnIsTrimmedWithinIt();
     void clearEmptiesTheLog();
+    void usableByKeyboardAlone();
 };
 
 void ChatLogTest::welcomeLinesInTheirColours()
@@ -102,7 +122,6 @@ void ChatLogTest::welcomeLinesInTheirColours()
           "mysterious game where nobody else is just by accepting the invitation!",
           colour::Green}},
         {{"Added Telnet!  It's not done but it's good for now!", colour::Green}},
-        {},
     };
     QCOMPARE(app.LogLines(), expected);
 }
@@ -114,26 +133,20 @@ void ChatLogTest::writeChat_data()
     QTest::addColumn<QList<Line>>("lines");
 
     QTest::newRow("status line") << QByteArray("Disconnected") << QByteArray("Disconnected\r\n")
-                                 << QList<Line>{{{"Disconnected", colour::Red}}, {}};
+                                 << QList<Line>{{{"Disconnected", colour::Red}}};
     QTest::newRow("CR LF joins two words")
         << QByteArray("two\r\nwords") << QByteArray("twowords\r\n")
-        << QList<Line>{{{"twowords", colour::Red}}, {}};
-    // A lone LF stays: shown as a break inside the line, then the line's own end follows.
+        << QList<Line>{{{"twowords", colour::Red}}};
+    // A lone LF stays in the line (shown as a break inside it), then the line's own end follows.
     QTest::newRow("lone LF kept") << QByteArray("text\n") << QByteArray("text\n\r\n")
-                                  << QList<Line>{{{"text", colour::Red},
-                                                  {QString(QChar::LineSeparator), colour::Red}},
-                                                 {}};
+                                  << QList<Line>{{{"text\n", colour::Red}}};
     QTest::newRow("lone CR kept") << QByteArray("a\rb") << QByteArray("a\rb\r\n")
-                                  << QList<Line>{{{"a", colour::Red},
-                                                  {QString(QChar::LineSeparator), colour::Red},
-                                                  {"b", colour::Red}},
-                                                 {}};
+                                  << QList<Line>{{{"a\rb", colour::Red}}};
     // Removal is one pass: CR CR LF LF leaves one CR LF, which is then a line break.
-    QTest::newRow("one removal pass")
-        << QByteArray("x\r\r\n\ny") << QByteArray("x\r\ny\r\n")
-        << QList<Line>{{{"x", colour::Red}}, {{"y", colour::Red}}, {}};
+    QTest::newRow("one removal pass") << QByteArray("x\r\r\n\ny") << QByteArray("x\r\ny\r\n")
+                                      << QList<Line>{{{"x", colour::Red}}, {{"y", colour::Red}}};
     QTest::newRow("code page bytes") << QByteArray("caf\xE9 \x80") << QByteArray("caf\xE9 \x80\r\n")
-                                     << QList<Line>{{{QStringLiteral("café €"), colour::Red}}, {}};
+                                     << QList<Line>{{{QStringLiteral("café €"), colour::Red}}};
 }
 
 void ChatLogTest::writeChat()
@@ -148,8 +161,6 @@ void ChatLogTest::writeChat()
 
     QCOMPARE(app.LogBytes(), logged);
     QCOMPARE(app.LogLines(), lines);
-    QCOMPARE(app.main->RTB->textCursor().position(),
-             app.main->RTB->document()->characterCount() - 1);
 }
 
 void ChatLogTest::writeChatPairsSideBySide()
@@ -168,7 +179,6 @@ void ChatLogTest::writeChatPairsSideBySide()
         {{"<Someone> ", colour::Yellow}, {"hello there", colour::Green}},
         {{"a1", colour::Blue}, {"b", colour::Cyan}, {"c", colour::Magenta}, {"d", colour::White}},
         {{"only", colour::Red}, {"two", colour::Green}},
-        {},
     };
     QCOMPARE(app.LogLines(), expected);
 }
@@ -185,7 +195,6 @@ void ChatLogTest::lineBreakInsidePairsText()
     const QList<Line> expected = {
         {{"one", colour::Red}},
         {{"two", colour::Red}, {" three", colour::Green}},
-        {},
     };
     QCOMPARE(app.LogLines(), expected);
 }
@@ -197,10 +206,9 @@ void ChatLogTest::coloursAreBlueGreenRed()
 
     app.main->WriteChatPairs({{colour::PureRed, "r"}, {colour::PureBlue, "b"}, {0, "black"}});
 
-    const QTextBlock block = app.main->RTB->document()->begin();
     QList<QColor> colours;
-    for (auto it = block.begin(); !it.atEnd(); ++it)
-        colours.append(it.fragment().charFormat().foreground().color());
+    for (const ChatView::Run& run : app.main->RTB->LineRuns(0))
+        colours.append(QColor(run.colour));
     QCOMPARE(colours, (QList<QColor>{QColor(255, 0, 0), QColor(0, 0, 255), QColor(0, 0, 0)}));
 }
 
@@ -231,24 +239,20 @@ void ChatLogTest::viewAndSelectionStayPut()
     QFETCH(int, limit);
     AppFixture app;
     QVERIFY(ShowFilledLog(app, limit));
-    QTextEdit& view = *app.main->RTB;
+    ChatView& view = *app.main->RTB;
     QScrollBar& bar = *view.verticalScrollBar();
-    QCOMPARE(bar.value(), bar.maximum());
+    QTRY_COMPARE(bar.value(), bar.maximum());
 
     if (selectLine >= 0) {
         // The view goes to the selection.
-        QTextCursor selection(view.document()->findBlockByNumber(selectLine));
-        if (toEnd > 0) {
-            selection.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        } else if (toEnd < 0) {
-            const int start = selection.position();
-            selection.movePosition(QTextCursor::End);
-            selection.setPosition(start, QTextCursor::KeepAnchor);
-        } else {
-            selection.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 2);
-            selection.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 5);
-        }
-        view.setTextCursor(selection);
+        view.ScrollToLine(selectLine);
+        const ChatView::Position start = LineStart(view, selectLine);
+        if (toEnd > 0)
+            view.SetSelection(start, End(view));
+        else if (toEnd < 0)
+            view.SetSelection(End(view), start);
+        else
+            view.SetSelection({start.line, 2}, {start.line, 7});
     } else {
         bar.setValue(bar.maximum() / 2);
     }
@@ -257,21 +261,23 @@ void ChatLogTest::viewAndSelectionStayPut()
     const int value = bar.value();
     const int maximum = bar.maximum();
     const QString shown = MiddleLine(view);
-    const QString selected = view.textCursor().selectedText();
+    const QString selected = view.SelectedText();
+    QCOMPARE(selected.isEmpty(), !select);
 
     WriteLines(*app.main, 300, 100, 5);
 
     QVERIFY(app.LogBytes().endsWith(NumberedBytes(300, 399)));
     QCOMPARE(MiddleLine(view), shown);
-    QCOMPARE(view.textCursor().selectedText(), selected);
-    QCOMPARE(view.textCursor().hasSelection(), select);
+    QCOMPARE(view.SelectedText(), selected);
+    QCOMPARE(view.HasSelection(), select);
     if (limit == 0) {
+        QTRY_VERIFY(bar.maximum() > maximum);
         QCOMPARE(bar.value(), value);
-        QVERIFY(bar.maximum() > maximum);
     } else {
-        QVERIFY(view.document()->blockCount() - 1 <= limit);
-        QVERIFY(bar.value() < value);
+        QVERIFY(view.LineCount() <= limit);
+        QTRY_VERIFY(bar.value() < value);
     }
+    QCOMPARE(MiddleLine(view), shown);
 }
 
 void ChatLogTest::viewMovedWhileLinesWait_data()
@@ -289,9 +295,9 @@ void ChatLogTest::viewMovedWhileLinesWait()
     QFETCH(QString, action);
     AppFixture app;
     QVERIFY(ShowFilledLog(app, 0));
-    QTextEdit& view = *app.main->RTB;
+    ChatView& view = *app.main->RTB;
     QScrollBar& bar = *view.verticalScrollBar();
-    QCOMPARE(bar.value(), bar.maximum());
+    QTRY_COMPARE(bar.value(), bar.maximum());
 
     for (int i = 300; i < 310; ++i)
         app.main->WriteChat(NumberedLine(i), colour::LightGrey);
@@ -300,61 +306,56 @@ void ChatLogTest::viewMovedWhileLinesWait()
     } else if (action == "hold") {
         bar.setSliderDown(true);
     } else {
-        QTextCursor selection(view.document()->findBlockByNumber(290));
-        selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        view.setTextCursor(selection);
+        const ChatView::Position start = LineStart(view, 290);
+        view.SetSelection(start, {start.line, int(view.LineText(290).size())});
     }
     const int value = bar.value();
     const QString shown = MiddleLine(view);
-    QCoreApplication::processEvents();
+    QTRY_VERIFY(bar.value() < bar.maximum());
 
     QCOMPARE(bar.value(), value);
     QCOMPARE(MiddleLine(view), shown);
-    QVERIFY(bar.value() < bar.maximum());
     bar.setSliderDown(false);
 }
 
 void ChatLogTest::viewAtTheBottomFollows_data()
 {
-    QTest::addColumn<bool>("moveCaret");
+    QTest::addColumn<bool>("click");
     QTest::addColumn<int>("limit");
 
-    QTest::newRow("caret at the end") << false << 0;
+    QTest::newRow("untouched") << false << 0;
     // The operator clicked into the log, then scrolled back down.
-    QTest::newRow("caret moved up") << true << 0;
+    QTest::newRow("clicked into") << true << 0;
     QTest::newRow("lines above removed") << false << 320;
 }
 
 void ChatLogTest::viewAtTheBottomFollows()
 {
-    QFETCH(bool, moveCaret);
+    QFETCH(bool, click);
     QFETCH(int, limit);
     AppFixture app;
     QVERIFY(ShowFilledLog(app, limit));
-    QTextEdit& view = *app.main->RTB;
+    ChatView& view = *app.main->RTB;
     QScrollBar& bar = *view.verticalScrollBar();
-    int caret = view.document()->characterCount() - 1;
-    if (moveCaret) {
-        QTextCursor moved(view.document()->findBlockByNumber(20));
-        view.setTextCursor(moved);
-        caret = moved.position();
+    if (click) {
+        bar.setValue(0);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(20, 20));
         bar.setValue(bar.maximum());
     }
 
     for (int turn = 0; turn < 10; ++turn) {
         const int maximum = bar.maximum();
         WriteLines(*app.main, 300 + turn * 10, 10, 10);
-        QCOMPARE(bar.value(), bar.maximum());
         if (limit == 0)
-            QVERIFY(bar.maximum() > maximum);
-        // The newest line is in sight.
-        const QTextBlock newest = view.document()->lastBlock().previous();
-        QCOMPARE(newest.text(), QString::fromLatin1(NumberedLine(309 + turn * 10)));
-        QVERIFY(view.viewport()->rect().contains(view.cursorRect(QTextCursor(newest))));
+            QTRY_VERIFY(bar.maximum() > maximum);
+        QCOMPARE(bar.value(), bar.maximum());
+        // The newest line is in sight, whole.
+        const int newest = view.LineCount() - 1;
+        QCOMPARE(view.LineText(newest), QString::fromLatin1(NumberedLine(309 + turn * 10)));
+        QTRY_VERIFY(view.LineRect(newest).height() > 0);
+        QVERIFY(view.viewport()->rect().contains(view.LineRect(newest)));
+        QVERIFY(!view.HasSelection());
     }
-    if (!moveCaret)
-        caret = view.document()->characterCount() - 1;
-    QCOMPARE(view.textCursor().position(), caret);
 }
 
 void ChatLogTest::oldestLinesGoFirst_data()
@@ -383,10 +384,9 @@ void ChatLogTest::oldestLinesGoFirst()
 
     // What stays is the newest lines, whole and in order, as many as the limit or a slice
     // fewer right after a trim.
-    const int kept = app.main->RTB->document()->blockCount() - 1;
+    const int kept = app.main->RTB->LineCount();
     const int most = limit == 0 ? lines : std::min(limit, lines);
-    QVERIFY2(kept <= most && kept >= most - limit / ChatLog::TrimSlackDivisor,
-             qPrintable(QString::number(kept)));
+    QCOMPARE(kept, most);
     QCOMPARE(app.LogBytes(), NumberedBytes(lines - kept, lines - 1));
 }
 
@@ -483,8 +483,8 @@ void ChatLogTest::characterBudget()
     QCoreApplication::processEvents();
 
     // The newest lines stay, whole and in order, and fit the budget unless one line alone
-    // exceeds it; a trim goes down to three quarters of it, never further.
-    const int kept = app.main->RTB->document()->blockCount() - 1;
+    // exceeds it; no more go than the budget needs.
+    const int kept = app.main->RTB->LineCount();
     QVERIFY(kept >= 1);
     QByteArray expected;
     for (int i = lines - kept; i < lines; ++i)
@@ -493,8 +493,7 @@ void ChatLogTest::characterBudget()
     const int characters = kept * (length + 1);
     if (kept > 1)
         QVERIFY2(characters <= budget, qPrintable(QString::number(characters)));
-    const int floor = budget - budget / ChatLog::TrimSlackDivisor - (length + 1);
-    QVERIFY2(characters > floor || kept == lines || (lineLimit > 0 && kept >= lineLimit * 3 / 4),
+    QVERIFY2(characters > budget - (length + 1) || kept == lines || kept == lineLimit,
              qPrintable(QString::number(characters)));
     if (lineLimit > 0)
         QVERIFY(kept <= lineLimit);
@@ -503,17 +502,13 @@ void ChatLogTest::characterBudget()
 void ChatLogTest::longWordsWrapAndReadBack_data()
 {
     QTest::addColumn<int>("length");
-    QTest::addColumn<bool>("breakChances");
-    QTest::newRow("a long word of chat") << 200 << false;
-    QTest::newRow("as long as a run may be") << ChatLog::LongRun << false;
-    QTest::newRow("one longer") << ChatLog::LongRun + 1 << true;
-    QTest::newRow("60,000 bytes") << 60000 << true;
+    QTest::newRow("a long word of chat") << 200;
+    QTest::newRow("60,000 bytes") << 60000;
 }
 
 void ChatLogTest::longWordsWrapAndReadBack()
 {
     QFETCH(int, length);
-    QFETCH(bool, breakChances);
     AppFixture app;
     app.main->show();
     QVERIFY(QTest::qWaitForWindowExposed(app.main.get()));
@@ -525,33 +520,43 @@ void ChatLogTest::longWordsWrapAndReadBack()
 
     const QByteArray line = "<a> " + word + " end";
     QCOMPARE(app.LogBytes(), line + "\r\n");
-    QTextEdit& view = *app.main->RTB;
-    const QTextBlock block = view.document()->begin();
-    QCOMPARE(block.text().contains(ChatLog::BreakChance), breakChances);
-    // Shown whole: wrapped into lines that all fit the view.
-    const QTextLayout* layout = block.layout();
-    QVERIFY(layout->lineCount() > 1);
-    for (int i = 0; i < layout->lineCount(); ++i)
-        QVERIFY(layout->lineAt(i).naturalTextWidth() <= view.viewport()->width());
+    ChatView& view = *app.main->RTB;
+    // Shown whole: wrapped into as many rows as its width needs.
+    const QFontMetrics metrics(view.font());
+    const int rows =
+        metrics.horizontalAdvance(QString::fromLatin1(line)) / view.viewport()->width();
+    QTRY_VERIFY(view.LineHeight(0) >= rows * metrics.height());
+    QVERIFY(rows >= 1);
     // A copy holds the text as it was written.
-    view.selectAll();
-    view.copy();
-    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(line) + u'\n');
+    view.SelectAll();
+    view.Copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(line) + "\r\n");
 }
 
-void ChatLogTest::oneTurnIsOneEditBlock()
+void ChatLogTest::manyLinesAreOnePicture()
 {
     AppFixture app;
-    QCoreApplication::processEvents();
-    QSignalSpy changes(app.main->RTB->document(), &QTextDocument::contentsChanged);
+    app.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.main.get()));
+    PaintCounter paints(app.main->RTB->viewport());
 
+    QElapsedTimer clock;
+    clock.start();
     for (int i = 0; i < 50; ++i)
         app.main->WriteChatPairs({{colour::Cyan, "<a> "}, {colour::LightGrey, "line"}});
     const QByteArray batched = app.LogBytes();
     const QList<Line> batchedLines = app.LogLines();
-    // The document already holds every line; its observers hear of them once, next turn.
-    QCOMPARE(changes.count(), 0);
-    QTRY_COMPARE(changes.count(), 1);
+    // The view already holds every line, and draws them at its next frame, once.
+    QCOMPARE(paints.count, 0);
+    QTRY_VERIFY(paints.count >= 1);
+    // Lines of many turns are drawn at most once a frame.
+    for (int turn = 0; turn < 200; ++turn) {
+        for (int i = 0; i < 5; ++i)
+            app.main->WriteChat("more", colour::LightGrey);
+        QCoreApplication::processEvents();
+    }
+    const int frames = int(clock.elapsed() / ChatView::FrameMilliseconds) + 2;
+    QVERIFY2(paints.count <= frames, qPrintable(QString("%1 pictures").arg(paints.count)));
 
     AppFixture single;
     for (int i = 0; i < 50; ++i) {
@@ -564,17 +569,15 @@ void ChatLogTest::oneTurnIsOneEditBlock()
 
 void ChatLogTest::longTurnIsTrimmedWithinIt()
 {
-    // A turn that writes far more than a batch does not wait for its end to be trimmed, so one
-    // long turn cannot hold more than the limit and a batch.
+    // A turn that writes far more than the limit does not wait for its end to be trimmed.
     AppFixture app;
     app.main->SetChatLogLimit(100);
     app.main->ClearChat();
-    constexpr int Length = 40;
-    constexpr int Lines = 20 * ChatLog::MaxBatchCharacters / Length;
-    for (int i = 0; i < Lines; ++i)
-        app.main->WriteChat(QByteArray(Length, 'y'), colour::LightGrey);
-    QVERIFY(app.main->RTB->document()->blockCount() - 1 <=
-            100 + ChatLog::MaxBatchCharacters / Length + 1);
+    for (int i = 0; i < 20000; ++i) {
+        app.main->WriteChat(QByteArray(40, 'y'), colour::LightGrey);
+        QVERIFY(app.main->RTB->LineCount() <= 100);
+    }
+    QCOMPARE(app.main->RTB->LineCount(), 100);
 }
 
 void ChatLogTest::clearEmptiesTheLog()
@@ -586,8 +589,41 @@ void ChatLogTest::clearEmptiesTheLog()
     QCOMPARE(app.LogBytes(), QByteArray());
 
     app.main->WriteChat("first", colour::Red);
-    QCOMPARE(app.main->RTB->document()->begin().text(), QStringLiteral("first"));
+    QCOMPARE(app.main->RTB->LineText(0), QStringLiteral("first"));
     QCOMPARE(app.LogBytes(), QByteArray("first\r\n"));
+}
+
+void ChatLogTest::usableByKeyboardAlone()
+{
+    AppFixture app;
+    QVERIFY(ShowFilledLog(app, 0));
+    app.main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(app.main.get()));
+    ChatView& view = *app.main->RTB;
+    QScrollBar& bar = *view.verticalScrollBar();
+    app.main->txtSend->setFocus();
+    QTRY_VERIFY(app.main->txtSend->hasFocus());
+
+    // Tab reaches the log from the input line.
+    for (int i = 0; i < 10 && !view.hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(view.hasFocus());
+    const int bottom = bar.value();
+    QTest::keyClick(&view, Qt::Key_PageUp);
+    QCOMPARE(bar.value(), bottom - bar.pageStep());
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(NumberedBytes(0, 299)));
+
+    // The find bar gives the keyboard back to the input line when it closes.
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    QLineEdit* find = view.Finder()->Box();
+    QTRY_VERIFY(find->hasFocus());
+    QTest::keyClicks(find, "line 0150");
+    QCOMPARE(view.LineText(int(view.Match().line - view.FirstLineNumber())),
+             QStringLiteral("line 0150"));
+    QTest::keyClick(find, Qt::Key_Escape);
+    QTRY_VERIFY(app.main->txtSend->hasFocus());
 }
 
 ZARVO_TEST(ChatLogTest)

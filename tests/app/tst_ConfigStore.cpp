@@ -5,7 +5,6 @@
 #include "app/ConfigStore.h"
 #include "platform/DataProtection.h"
 
-
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
@@ -51,6 +50,8 @@ private slots:
     void passwordsAreStoredProtected();
     void handWrittenPasswordsAreTakenPlain();
     void passwordOfAnotherKeySurvivesTheSave();
+    void passwordOfAnotherKeyIsNeverSent_data();
+    void passwordOfAnotherKeyIsNeverSent();
     void greetingIsWrittenUnchanged();
     void multiLineGreetingKeepsTheFileWhole();
     void zephSettings();
@@ -58,6 +59,7 @@ private slots:
     void saveReplacesTheFileOnce();
     void unprotectablePasswordIsReportedInTheSameBox();
     void damagedFileIsReadAsFarAsItCanBe();
+    void secondWindowOnOneFolderSavesNothing();
     void holderIsCreatedAgainAfterItCloses();
     void configFolderFromTheEnvironment();
     void configFolder_data();
@@ -268,6 +270,65 @@ void ConfigStoreTest::passwordOfAnotherKeySurvivesTheSave()
     QCOMPARE(app.main->WorkingSettings.Password, foreign);
     QCOMPARE(app.Stored("Main", "Password"), foreign);
     QCOMPARE(other.Unprotect(app.Stored("Main", "Password")), QByteArray("elsewhere"));
+}
+
+void ConfigStoreTest::secondWindowOnOneFolderSavesNothing()
+{
+    const QByteArray ini = "[Main]\r\nUsername=Zed\r\n";
+    AppFixture app(ini, false);
+    app.configShared = true;
+    app.Start();
+    QCOMPARE(app.BoxTexts(),
+             QStringList{"Another Zarvo is already running with " + app.IniPath() +
+                         ". Nothing is saved from this window: changes in Setup last only until "
+                         "it closes."});
+    // Neither the start-up nor Setup's Save writes what the other instance owns.
+    QCOMPARE(app.Ini(), ini);
+    frmSetup& setup = app.main->Setup();
+    setup.txtHome->setText(QStringLiteral("Elsewhere"));
+    setup.cmdSave->click();
+    QCOMPARE(app.Ini(), ini);
+    QCOMPARE(app.main->WorkingSettings.HomeChannel, QByteArray("Elsewhere"));
+    QCOMPARE(app.dialogs.boxes.size(), 1);
+}
+
+void ConfigStoreTest::passwordOfAnotherKeyIsNeverSent_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("account") << QByteArray("Main")
+                             << "enter it again in Setup, or write it in plain text";
+    QTest::newRow("logon service") << QByteArray("ZEPH") << ": write it in plain text";
+}
+
+void ConfigStoreTest::passwordOfAnotherKeyIsNeverSent()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QString, what);
+    QTemporaryDir otherKeys;
+    const QByteArray foreign = platform::DataProtection(otherKeys.path()).Protect("elsewhere");
+    QTcpServer zeph;
+    QVERIFY(zeph.listen(QHostAddress::LocalHost));
+    AppFixture app("[Main]\r\nReconnect=1\r\n[" + section + "]\r\nPassword=" + foreign + "\r\n",
+                   false);
+    app.zephHostOverride = QStringLiteral("127.0.0.1");
+    app.Start();
+    const QList<Line> before = app.LogLines();
+    app.main->mnuConnect_Click();
+    // One red line says what to do, and no connection is even begun.
+    const QList<Line> after = app.LogLines();
+    QCOMPARE(after.size(), before.size() + 1);
+    QCOMPARE(after.mid(0, before.size() - 1), before.mid(0, before.size() - 1));
+    const Line added = after[before.size() - 1];
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added[0].colour, colour::Red);
+    QVERIFY2(added[0].text.startsWith("The password in section [" + section + "] of " +
+                                      app.IniPath() + " cannot be opened here"),
+             qPrintable(added[0].text));
+    QVERIFY2(added[0].text.contains(what), qPrintable(added[0].text));
+    QCOMPARE(app.main->sckZEPH.State(), platform::Socket::sckClosed);
+    QVERIFY(!app.main->ReconnectPending());
+    QVERIFY(!app.main->ReconnectWatching());
 }
 
 void ConfigStoreTest::greetingIsWrittenUnchanged()

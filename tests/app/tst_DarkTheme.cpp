@@ -42,8 +42,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(app.main.get()));
         for (int i = 0; i < 300; ++i)
             app.main->WriteChat("line " + QByteArray::number(i), colour::LightGrey);
-        QCoreApplication::processEvents();
+        // The scroll bar takes the lines in at the view's next frame.
         QScrollBar* bar = app.main->RTB->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 2 * bar->pageStep());
         bar->setValue(bar->maximum() / 2);
         QStyleOptionSlider option;
         option.initFrom(bar);

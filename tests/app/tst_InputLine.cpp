@@ -320,7 +320,6 @@ void InputLineTest::uptimeReport()
     QList<Line> expected;
     for (const QByteArray& line : lines)
         expected.append({{QString::fromLatin1(line), colour::Yellow}});
-    expected.append(Line());
     QCOMPARE(app.LogLines(), expected);
     QCOMPARE(app.main->txtSend->currentText(), QString());
     QCOMPARE(app.main->LogonState.LastActivityTick, activity);

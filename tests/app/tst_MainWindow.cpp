@@ -106,11 +106,9 @@ void MainWindowTest::controlsLook()
     const QStringList families = {QStringLiteral("Tahoma"), QStringLiteral("Verdana"),
                                   QStringLiteral("DejaVu Sans")};
 
-    QTextEdit* rtb = app.main->RTB;
-    QVERIFY(rtb->isReadOnly());
-    QVERIFY(!rtb->isUndoRedoEnabled());
-    QCOMPARE(rtb->document()->defaultFont().pointSizeF(), 6.75);
-    QVERIFY(families.contains(QFontInfo(rtb->document()->defaultFont()).family()));
+    ChatView* rtb = app.main->RTB;
+    QCOMPARE(rtb->font().pointSizeF(), 6.75);
+    QVERIFY(families.contains(family(rtb)));
     QCOMPARE(rtb->palette().color(QPalette::Base), QColor(Qt::black));
 
     QComboBox* send = app.main->txtSend;

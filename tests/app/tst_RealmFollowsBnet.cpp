@@ -54,7 +54,7 @@ private slots:
         auto* realms = chooser->findChild<QTreeWidget*>();
         realms->setCurrentItem(realms->topLevelItem(0));
         chooser->findChild<QPushButton*>("cmdConnect")->click();
-        QCOMPARE(app.LogLines().value(app.LogLines().size() - 2),
+        QCOMPARE(app.LogLines().value(app.LogLines().size() - 1),
                  (Line{{"Cannot log on to the realm: not connected to Battle.net.", colour::Red}}));
     }
 

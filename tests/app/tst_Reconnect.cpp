@@ -32,36 +32,46 @@ private slots:
         QTest::addColumn<End>("end");
         QTest::addColumn<bool>("reconnect");
         QTest::addColumn<QByteArray>("line"); // written when the connection ends; empty: none
+        QTest::addColumn<int>("status");      // a headless run's, when nothing brings it back
         const QByteArray waiting = "Reconnecting in 10 seconds (attempt 1).";
-        QTest::newRow("disconnect") << End::OperatorDisconnect << false << QByteArray();
-        QTest::newRow("exit") << End::Exit << false << QByteArray();
-        QTest::newRow("closed by server") << End::ServerClosed << true << waiting;
-        QTest::newRow("socket error") << End::SocketError << true << waiting;
-        QTest::newRow("logon service lost") << End::ZEPHLost << true << waiting;
-        QTest::newRow("logon silent") << End::LogonTimedOut << true << waiting;
+        QTest::newRow("disconnect") << End::OperatorDisconnect << false << QByteArray() << 0;
+        QTest::newRow("exit") << End::Exit << false << QByteArray() << 0;
+        QTest::newRow("closed by server") << End::ServerClosed << true << waiting << 3;
+        QTest::newRow("socket error") << End::SocketError << true << waiting << 3;
+        QTest::newRow("logon service lost") << End::ZEPHLost << true << waiting << 3;
+        QTest::newRow("logon silent") << End::LogonTimedOut << true << waiting << 3;
+        QTest::newRow("unreadable stream") << End::Unreadable << true << waiting << 3;
         QTest::newRow("wrong password")
             << End::WrongPassword << false
-            << QByteArray("Reconnecting stopped: the password was refused.");
+            << QByteArray("Reconnecting stopped: the password was refused.") << 4;
         QTest::newRow("account refused")
             << End::AccountRefused << false
-            << QByteArray("Reconnecting stopped: the account could not be created.");
+            << QByteArray("Reconnecting stopped: the account could not be created.") << 5;
         QTest::newRow("cd-key refused")
             << End::CDKeyRefused << false
-            << QByteArray("Reconnecting stopped: the CD-Key was refused.");
-        QTest::newRow("cd-key in use") << End::CDKeyInUse << false
-                                       << QByteArray("Reconnecting stopped: the CD-Key is in use.");
+            << QByteArray("Reconnecting stopped: the CD-Key was refused.") << 6;
+        QTest::newRow("cd-key in use")
+            << End::CDKeyInUse << false << QByteArray("Reconnecting stopped: the CD-Key is in use.")
+            << 6;
         QTest::newRow("invalid version")
             << End::VersionRefused << false
-            << QByteArray("Reconnecting stopped: the game version was refused.");
+            << QByteArray("Reconnecting stopped: the game version was refused.") << 6;
         QTest::newRow("bot password")
             << End::BotPasswordRefused << false
-            << QByteArray("Reconnecting stopped: the logon service refused the bot's password.");
+            << QByteArray("Reconnecting stopped: the logon service refused the bot's password.")
+            << 7;
+        QTest::newRow("unknown status") << End::UnknownStatus << false
+                                        << QByteArray("Reconnecting stopped: the server answered "
+                                                      "the logon with an unknown status.")
+                                        << 8;
     }
     void decisions()
     {
         QFETCH(End, end);
         QFETCH(bool, reconnect);
         QFETCH(QByteArray, line);
+        QFETCH(int, status);
+        QCOMPARE(Reconnect::ExitStatus(end), status);
         const Reconnect::Decision decision = Reconnect::Decide(end);
         QCOMPARE(decision.reconnect, reconnect);
         Reconnect::Backoff backoff([] { return qint64(0); }, [] { return 0.5; });
@@ -191,27 +201,38 @@ private slots:
         QCOMPARE(FormatConsoleLine(pieces, colour), line);
     }
 
+    void slowReaderLosesLinesWithACount_data()
+    {
+        QTest::addColumn<int>("moreDropped");
+        QTest::addColumn<QByteArray>("count");
+        QTest::newRow("one") << 0 << QByteArray("[1 line dropped]\n");
+        QTest::newRow("a stall of 95") << 94 << QByteArray("[95 lines dropped]\n");
+    }
     void slowReaderLosesLinesWithACount()
     {
+        QFETCH(int, moreDropped);
+        QFETCH(QByteArray, count);
         int fds[2];
         QCOMPARE(pipe(fds), 0);
-        const int pipeSize = fcntl(fds[1], F_GETPIPE_SZ);
-        QVERIFY(pipeSize > 0);
+        QVERIFY(fcntl(fds[1], F_GETPIPE_SZ) > 0);
         QByteArray seen;
         {
             ConsoleWriter writer(fds[1], 4096);
-            const QByteArray line(99, 'x');
-            const QByteArray withEnd = line + '\n';
-            // Enough to fill the pipe and the writer's own bound many times over; none of it
-            // may block.
-            const int total = (pipeSize + 4096) / 100 * 3;
-            for (int i = 0; i < total; ++i)
-                writer.WriteLine(withEnd);
-            QVERIFY(writer.Dropped() > 0);
+            // Lines of different lengths, so a short count would fit where a line does not.
+            int written = 0;
+            const auto next = [&written] {
+                ++written;
+                return QByteArray(20 + written % 90, 'x') + '\n';
+            };
+            // Nothing blocks: the pipe and then the writer's own bound fill up.
+            while (writer.Dropped() == 0 && written < 1'000'000)
+                writer.WriteLine(next());
+            QCOMPARE(writer.Dropped(), 1);
+            for (int i = 0; i < moreDropped; ++i)
+                writer.WriteLine(next());
             QVERIFY(writer.Waiting() <= 4096);
-            const qint64 dropped = writer.Dropped();
 
-            // The reader catches up: what waited goes out, then the count.
+            // The reader catches up: what waited goes out, then one count for the whole stall.
             fcntl(fds[0], F_SETFL, O_NONBLOCK);
             const auto drain = [&] {
                 char buffer[65536];
@@ -219,10 +240,10 @@ private slots:
                 while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
                     seen.append(buffer, n);
             };
-            QTRY_VERIFY((drain(), seen.contains("lines dropped]")));
-            const QByteArray count = "[" + QByteArray::number(dropped) + " lines dropped]\n";
+            QTRY_VERIFY((drain(), seen.contains("dropped]")));
             QVERIFY2(seen.endsWith(count), seen.right(60).constData());
-            QCOMPARE(seen.count('\n'), qsizetype(total - dropped + 1));
+            QCOMPARE(seen.count("dropped]"), 1);
+            QCOMPARE(seen.count('\n'), qsizetype(written - (moreDropped + 1) + 1));
             // Later lines follow the count as usual.
             writer.WriteLine("after\n");
             QTRY_VERIFY((drain(), seen.endsWith(count + "after\n")));

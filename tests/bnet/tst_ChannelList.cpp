@@ -78,7 +78,7 @@ private slots:
     {
         Connected c;
         c.Arrive(ChannelList("Alpha\0Beta\0\0"_qba));
-        QCOMPARE(c.app.LogLines().value(c.app.LogLines().size() - 2),
+        QCOMPARE(c.app.LogLines().value(c.app.LogLines().size() - 1),
                  (apptest::Line{{"Recieved channel list...", colour::Green}}));
         QVERIFY(c.dialog());
         QVERIFY(!c.dialog()->isVisible());

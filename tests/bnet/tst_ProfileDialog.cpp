@@ -65,7 +65,7 @@ struct Connected {
     }
     void ChooseProfile() { main().findChild<QAction*>("mnuProfile")->trigger(); }
     void Arrive(const QByteArray& message) { modBnet::HandleBnetMessage(main(), message); }
-    apptest::Line LastLine() const { return app.LogLines().value(app.LogLines().size() - 2); }
+    apptest::Line LastLine() const { return app.LogLines().value(app.LogLines().size() - 1); }
 };
 
 // The box's text as shown, non-breaking spaces included.

@@ -15,8 +15,6 @@
 #include <QComboBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextEdit>
 #include <memory>
 
 namespace {
@@ -28,13 +26,15 @@ struct Piece {
 
 QList<Piece> LastLine(const frmMain& main)
 {
-    QTextBlock block = main.RTB->document()->lastBlock();
-    if (block.text().isEmpty())
-        block = block.previous();
     QList<Piece> pieces;
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment f = it.fragment();
-        pieces.push_back({f.text(), colour::FromQColor(f.charFormat().foreground().color())});
+    const int last = main.RTB->LineCount() - 1;
+    if (last < 0)
+        return pieces;
+    const QString text = main.RTB->LineText(last);
+    int at = 0;
+    for (const ChatView::Run& run : main.RTB->LineRuns(last)) {
+        pieces.push_back({text.mid(at, run.length), colour::FromQColor(QColor(run.colour))});
+        at += run.length;
     }
     return pieces;
 }
@@ -91,11 +91,11 @@ private slots:
     {
         Connected c;
         QVERIFY(c.listening && c.Connect());
-        const int blocks = c.main->RTB->document()->blockCount();
+        const int blocks = c.main->RTB->LineCount();
         modBnet::SendChat(*c.main, "/join Other");
         QCOMPARE(c.peer.TakeBnetFrame(),
                  testserver::BnetFrame(0x0E, "/join Other" + QByteArray(1, '\0')));
-        QCOMPARE(c.main->RTB->document()->blockCount(), blocks);
+        QCOMPARE(c.main->RTB->LineCount(), blocks);
         QCOMPARE(c.main->txtSend->count(), 0);
 
         modBnet::SendChat(*c.main, "");
@@ -115,11 +115,11 @@ private slots:
         const QByteArray frame = c.peer.TakeBnetFrame();
         QCOMPARE(frame.size(), 32767);
         QCOMPARE(frame.mid(4), longest + '\0');
-        const int blocks = c.main->RTB->document()->blockCount();
+        const int blocks = c.main->RTB->LineCount();
 
         QVERIFY(!modBnet::SendChat(*c.main, longest + 'x'));
         QVERIFY(c.peer.ExpectSilence(100));
-        QCOMPARE(c.main->RTB->document()->blockCount(), blocks);
+        QCOMPARE(c.main->RTB->LineCount(), blocks);
         QCOMPARE(c.main->txtSend->count(), 1);
     }
 
@@ -146,11 +146,11 @@ private slots:
             QTRY_COMPARE(c.main->sckBnet.State(), state);
         }
         QCOMPARE(c.main->sckBnet.State(), state);
-        const QString before = c.main->RTB->toPlainText();
+        const QString before = c.main->RTB->Text();
         c.main->txtSend->setEditText("typed");
 
         QVERIFY(!modBnet::SendChat(*c.main, "hello"));
-        QCOMPARE(c.main->RTB->toPlainText(), before);
+        QCOMPARE(c.main->RTB->Text(), before);
         QCOMPARE(c.main->txtSend->count(), 0);
         QVERIFY(c.main->Packet.Buffer.isEmpty());
     }

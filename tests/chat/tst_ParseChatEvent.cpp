@@ -17,9 +17,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <memory>
 
 using chattest::Event;
@@ -75,25 +72,23 @@ private:
     // The chat-log lines written since the test began, each as Line() spells it.
     QByteArrayList NewLog()
     {
-        const QTextDocument* document = main_->RTB->document();
+        const ChatView& log = *main_->RTB;
         QByteArrayList lines;
-        int number = 0;
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-            // The last block is the empty one after the final line end.
-            if (number++ < linesBefore_ || !block.next().isValid())
-                continue;
+        for (int number = linesBefore_; number < log.LineCount(); ++number) {
             QByteArrayList parts;
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment f = it.fragment();
-                const quint32 bgr = colour::FromQColor(f.charFormat().foreground().color());
-                parts << platform::FromScreen(f.text()) + "@" +
+            const QString text = log.LineText(number);
+            int at = 0;
+            for (const ChatView::Run& run : log.LineRuns(number)) {
+                const quint32 bgr = colour::FromQColor(QColor(run.colour));
+                parts << platform::FromScreen(text.mid(at, run.length)) + "@" +
                              QByteArray::number(bgr, 16).rightJustified(6, '0');
+                at += run.length;
             }
             lines << parts.join('|');
         }
         return lines;
     }
-    int LogLineCount() { return main_->RTB->document()->blockCount() - 1; }
+    int LogLineCount() { return main_->RTB->LineCount(); }
     QByteArrayList MirroredLines() const
     {
         QByteArrayList lines;

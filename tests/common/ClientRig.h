@@ -40,15 +40,14 @@ inline frmMainOptions Options(const QTemporaryDir& dir, platform::Dialogs& dialo
     return options;
 }
 
-// From the Connect command through the logon service's answers to the version byte that sends
-// the client on to Battle.net. The frames the client sends on the way are not looked at;
+// The logon service's answers, once the client connected, to the version byte that sends the
+// client on to Battle.net. The frames the client sends on the way are not looked at;
 // versionRequests is how many it sends before the version byte.
-inline bool ZephToVersionByte(frmMain& main, testserver::ScriptedPeer& zeph,
-                              const QByteArray& versionByte, quint32 challenge = 0x0123ABCD,
-                              int versionRequests = 1)
+inline bool ZephHandshake(testserver::ScriptedPeer& zeph, const QByteArray& versionByte,
+                          quint32 challenge = 0x0123ABCD, int versionRequests = 1,
+                          int waitMs = testserver::ScriptedPeer::DefaultTimeoutMs)
 {
-    main.mnuConnect_Click();
-    if (!zeph.WaitForClient())
+    if (!zeph.WaitForClient(waitMs))
         return false;
     zeph.TakeZephFrame(); // authorization
     zeph.Send(testserver::ZephChallenge(challenge));
@@ -58,6 +57,15 @@ inline bool ZephToVersionByte(frmMain& main, testserver::ScriptedPeer& zeph,
         zeph.TakeZephFrame(); // version byte request
     zeph.Send(versionByte);
     return true;
+}
+
+// The same from the Connect command.
+inline bool ZephToVersionByte(frmMain& main, testserver::ScriptedPeer& zeph,
+                              const QByteArray& versionByte, quint32 challenge = 0x0123ABCD,
+                              int versionRequests = 1)
+{
+    main.mnuConnect_Click();
+    return ZephHandshake(zeph, versionByte, challenge, versionRequests);
 }
 
 // Waits for the client at a Battle.net peer; true once it announced itself: the protocol byte

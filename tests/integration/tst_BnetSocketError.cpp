@@ -12,9 +12,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <memory>
 
 using namespace testserver;
@@ -87,14 +84,14 @@ private slots:
         QVERIFY(!zeph.TakeZephFrame().isEmpty()); // version byte request
         zeph.Send(ZephVersionByte(1, 0xCD));      // opens the Battle.net connection
 
-        const auto lastBlock = [&main] {
-            QTextBlock block = main.RTB->document()->lastBlock();
-            return block.text().isEmpty() ? block.previous() : block;
+        const auto lastLine = [&main] {
+            const int last = main.RTB->LineCount() - 1;
+            return last < 0 ? QString() : main.RTB->LineText(last);
         };
-        QTRY_VERIFY_WITH_TIMEOUT(lastBlock().text() != QStringLiteral("Connected to ZEPH."), 20000);
-        const QTextBlock line = lastBlock();
-        QCOMPARE(line.text(), expected);
-        QCOMPARE(colour::FromQColor(line.begin().fragment().charFormat().foreground().color()),
+        QTRY_VERIFY_WITH_TIMEOUT(lastLine() != QStringLiteral("Connected to ZEPH."), 20000);
+        QCOMPARE(lastLine(), expected);
+        const ChatView& log = *main.RTB;
+        QCOMPARE(colour::FromQColor(QColor(log.LineRuns(log.LineCount() - 1).value(0).colour)),
                  colour::Red);
         QCOMPARE(main.sckBnet.State(), int(platform::Socket::sckClosed));
         QCOMPARE(main.sckTelnet.Tag, QStringLiteral("C"));

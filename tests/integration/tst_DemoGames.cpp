@@ -18,8 +18,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextEdit>
 #include <QTreeWidget>
 #include <memory>
 
@@ -30,10 +28,8 @@ constexpr const char* DemoAddress = "127.0.0.61";
 QStringList Lines(const frmMain& main)
 {
     QStringList out;
-    for (QTextBlock b = main.RTB->document()->begin(); b.isValid(); b = b.next())
-        out << b.text();
-    if (!out.isEmpty() && out.last().isEmpty())
-        out.removeLast();
+    for (int i = 0; i < main.RTB->LineCount(); ++i)
+        out << main.RTB->LineText(i);
     return out;
 }
 

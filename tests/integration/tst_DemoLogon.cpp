@@ -11,8 +11,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextEdit>
 #include <memory>
 
 class DemoLogonTest : public QObject {
@@ -46,8 +44,8 @@ private slots:
         main.mnuConnect_Click();
         const auto lines = [&main] {
             QStringList out;
-            for (QTextBlock b = main.RTB->document()->begin(); b.isValid(); b = b.next())
-                out << b.text();
+            for (int i = 0; i < main.RTB->LineCount(); ++i)
+                out << main.RTB->LineText(i);
             return out;
         };
         QTRY_VERIFY_WITH_TIMEOUT(lines().contains("Joined channel Zarvo Demo"), 10000);

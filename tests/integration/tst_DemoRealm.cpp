@@ -17,8 +17,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextEdit>
 #include <QTreeWidget>
 
 using namespace testserver;
@@ -32,8 +30,8 @@ const QString TicketAddress = QStringLiteral("127.0.0.240");
 QStringList Lines(const frmMain& main)
 {
     QStringList out;
-    for (QTextBlock b = main.RTB->document()->begin(); b.isValid(); b = b.next())
-        out << b.text();
+    for (int i = 0; i < main.RTB->LineCount(); ++i)
+        out << main.RTB->LineText(i);
     return out;
 }
 

@@ -27,8 +27,6 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextEdit>
 #include <QTreeWidget>
 #include <memory>
 
@@ -78,14 +76,7 @@ public:
                NewLines() == QList<LogLine>({{"Connected to Battle.net!", {colour::Red}}});
     }
 
-    int LogSize() const
-    {
-        const QTextDocument* doc = main->RTB->document();
-        int lines = doc->blockCount();
-        if (doc->lastBlock().text().isEmpty())
-            --lines;
-        return lines;
-    }
+    int LogSize() const { return main->RTB->LineCount(); }
 
     // Waits until count lines have come since the last NewLines.
     bool WaitForLines(int count)
@@ -97,17 +88,13 @@ public:
     QList<LogLine> NewLines()
     {
         QList<LogLine> lines;
-        const QTextDocument* doc = main->RTB->document();
-        int index = 0;
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next(), ++index) {
-            if (index < logStart || (b == doc->lastBlock() && b.text().isEmpty()))
-                continue;
-            LogLine line{b.text(), {}};
-            for (auto it = b.begin(); !it.atEnd(); ++it)
-                line.colours << colour::FromQColor(it.fragment().charFormat().foreground().color());
+        for (int index = logStart; index < main->RTB->LineCount(); ++index) {
+            LogLine line{main->RTB->LineText(index), {}};
+            for (const ChatView::Run& run : main->RTB->LineRuns(index))
+                line.colours << colour::FromQColor(QColor(run.colour));
             lines << line;
         }
-        logStart = index - (doc->lastBlock().text().isEmpty() ? 1 : 0);
+        logStart = main->RTB->LineCount();
         return lines;
     }
 

@@ -13,9 +13,6 @@
 
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <memory>
 
 using namespace testserver;
@@ -64,22 +61,18 @@ public:
     QStringList Lines() const
     {
         QStringList lines;
-        const QTextDocument* doc = main->RTB->document();
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-            lines << b.text();
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
+        for (int i = 0; i < main->RTB->LineCount(); ++i)
+            lines << main->RTB->LineText(i);
         return lines;
     }
     bool HasLine(const QString& text) const { return Lines().contains(text); }
     // Colour of the first piece of the last line that reads text.
     quint32 ColourOf(const QString& text) const
     {
-        const QTextDocument* doc = main->RTB->document();
         quint32 found = 0xFFFFFFFF;
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-            if (b.text() == text)
-                found = colour::FromQColor(b.begin().fragment().charFormat().foreground().color());
+        for (int i = 0; i < main->RTB->LineCount(); ++i) {
+            if (main->RTB->LineText(i) == text)
+                found = colour::FromQColor(QColor(main->RTB->LineRuns(i).value(0).colour));
         }
         return found;
     }
@@ -215,7 +208,7 @@ private slots:
                               "Logged on as Zed#2", "Joining home channel: Home"}));
         QCOMPARE(rig.ColourOf("Joining home channel: Home"), colour::Green);
         // The password of the logon service never reaches the chat log.
-        QVERIFY(!rig.main->RTB->toPlainText().contains("Sample"));
+        QVERIFY(!rig.main->RTB->Text().contains("Sample"));
     }
 
     void lordOfDestructionSendsTwoKeys()
@@ -330,6 +323,14 @@ private slots:
             << AuthCheckReply(0x203) << "Your CD-Key is for a different product!";
         QTest::newRow("wrong password")
             << LogonReply(2) << "Failed to logon!  An incorrect password was supplied!";
+        // What the program has no answer for ends the logon too, and says with what.
+        QTest::newRow("unknown check result")
+            << AuthCheckReply(0x0300) << "Unknown version and CD-Key check result: 0x0300";
+        QTest::newRow("unknown logon status") << LogonReply(6) << "Unknown logon status: 6";
+        QTest::newRow("unknown proof status")
+            << W3LogonProofReply(14) << "Unknown logon proof status: 14";
+        QTest::newRow("account not created")
+            << W3AccountCreateReply(3) << "Unknown account creation status: 3";
     }
     void refusalLines()
     {
@@ -337,8 +338,10 @@ private slots:
         QFETCH(QString, line);
         Rig rig;
         QVERIFY(rig.ToAnnounce());
+        const int before = rig.Lines().size();
         rig.bnet.Send(reply);
         QTRY_VERIFY(rig.HasLine(line));
+        QCOMPARE(rig.Lines().size(), before + 1);
         QCOMPARE(rig.ColourOf(line), colour::Red);
         // Nothing more is sent and the connection stays open.
         QVERIFY(rig.bnet.ExpectSilence(200));
@@ -346,18 +349,14 @@ private slots:
         QCOMPARE(rig.main->sckBnet.State(), 7);
     }
 
-    void passedCheckIgnoresUpperBitsAndUnknownResultsSayNothing()
+    void passedCheckIgnoresUpperBits()
     {
         Rig rig;
         QVERIFY(rig.ToAnnounce());
         rig.bnet.Send(AuthCheckReply(0x12340000));
         QCOMPARE(rig.bnet.TakeBnetFrame(), Hex("ff140800") + "bnet");
         QCOMPARE(rig.bnet.TakeBnetFrame(), Hex("ff2d0400"));
-        const int lines = rig.Lines().size();
-        rig.bnet.Send(AuthCheckReply(0x0300));
-        rig.bnet.Send(LogonReply(9));
-        QVERIFY(rig.bnet.ExpectSilence(200));
-        QCOMPARE(rig.Lines().size(), lines);
+        QTRY_VERIFY(rig.HasLine("Version and CD-Key check passed!"));
     }
 
     void accountCreationResults_data()
@@ -491,13 +490,19 @@ private slots:
         QTRY_VERIFY(rig.HasLine("Disconnected from ZEPH"));
         QCOMPARE(rig.ColourOf("Disconnected from ZEPH"), colour::Red);
 
-        // A length below the header's own: the stream is lost, the connection dropped.
+        // A length below the header's own: the stream is lost, the connection dropped, and
+        // one line says so and names the service.
         rig.main->mnuConnect_Click();
         QVERIFY(rig.zeph.WaitForClient());
         rig.zeph.TakeZephFrame();
+        const int before = rig.Lines().size();
         rig.zeph.Send(Hex("0100ff") + ZephChallenge(5));
         QVERIFY(rig.zeph.WaitForClientClosed());
-        QCOMPARE(rig.Lines().count("Disconnected from ZEPH"), 2);
+        const QString unreadable = "The logon service sent a message that cannot be read; "
+                                   "disconnected (ZEPH " +
+                                   rig.address + ":9367)";
+        QCOMPARE(rig.Lines().mid(before), QStringList{unreadable});
+        QCOMPARE(rig.ColourOf(unreadable), colour::Red);
         QVERIFY(rig.zeph.ExpectSilence(100));
     }
 
@@ -524,17 +529,25 @@ private slots:
         QCOMPARE(rig.ColourOf(rig.Lines().last()), colour::Red);
     }
 
-    void bnetGarbageIsDroppedSilently()
+    void bnetStreamOutOfStepEndsTheConnection_data()
     {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("no 0xFF first") << Hex("00112233445566");
+        QTest::newRow("length below the header's own") << Hex("ff500300aa") + AuthCheckReply(0);
+    }
+    void bnetStreamOutOfStepEndsTheConnection()
+    {
+        QFETCH(QByteArray, bytes);
         Rig rig;
         QVERIFY(rig.ToAnnounce());
         const int before = rig.Lines().size();
-        rig.bnet.Send(Hex("00112233445566"));
-        // The stream starts again with the next arrival.
-        QVERIFY(rig.bnet.ExpectSilence(100));
-        rig.bnet.Send(AuthCheckReply(0x200));
-        QTRY_VERIFY(rig.HasLine("Invalid CD-Key!"));
-        QCOMPARE(rig.Lines().size(), before + 1);
+        rig.bnet.Send(bytes);
+        QVERIFY(rig.bnet.WaitForClientClosed());
+        QVERIFY(rig.zeph.WaitForClientClosed());
+        const QString unreadable = "Battle.net sent a message that cannot be read; disconnected (" +
+                                   rig.address + ":6112)";
+        QCOMPARE(rig.Lines().mid(before), QStringList{unreadable});
+        QCOMPARE(rig.ColourOf(unreadable), colour::Red);
     }
 
     void versionByteReplyReopensTheBattleNetConnection()

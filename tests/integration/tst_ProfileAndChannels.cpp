@@ -16,8 +16,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextEdit>
 #include <QTreeWidget>
 
 namespace {
@@ -27,8 +25,8 @@ const char* const Address = "127.0.0.52";
 int CountLines(const frmMain& main, const QString& text)
 {
     int n = 0;
-    for (QTextBlock b = main.RTB->document()->begin(); b.isValid(); b = b.next())
-        n += b.text() == text;
+    for (int i = 0; i < main.RTB->LineCount(); ++i)
+        n += main.RTB->LineText(i) == text;
     return n;
 }
 

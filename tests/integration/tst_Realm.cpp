@@ -17,9 +17,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <QTreeWidget>
 #include <memory>
 
@@ -131,10 +128,8 @@ public:
     QStringList Lines() const
     {
         QStringList lines;
-        for (QTextBlock b = main->RTB->document()->begin(); b.isValid(); b = b.next())
-            lines << b.text();
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
+        for (int i = 0; i < main->RTB->LineCount(); ++i)
+            lines << main->RTB->LineText(i);
         return lines;
     }
     // The lines written since `from` was taken, and the colour of each.
@@ -142,9 +137,9 @@ public:
     quint32 ColourOf(const QString& text) const
     {
         quint32 found = 0xFFFFFFFF;
-        for (QTextBlock b = main->RTB->document()->begin(); b.isValid(); b = b.next()) {
-            if (b.text() == text)
-                found = colour::FromQColor(b.begin().fragment().charFormat().foreground().color());
+        for (int i = 0; i < main->RTB->LineCount(); ++i) {
+            if (main->RTB->LineText(i) == text)
+                found = colour::FromQColor(QColor(main->RTB->LineRuns(i).value(0).colour));
         }
         return found;
     }

@@ -8,16 +8,17 @@
 #include "TestRegistry.h"
 
 #include "app/frmMain.h"
+#include "app/frmSetup.h"
 #include "bnet/Logon.h"
 #include "bnet/SendChat.h"
 #include "chat/Roster.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextEdit>
 #include <memory>
 
 using namespace testserver;
@@ -29,8 +30,8 @@ namespace {
 QStringList Lines(frmMain& main)
 {
     QStringList out;
-    for (QTextBlock b = main.RTB->document()->begin(); b.isValid(); b = b.next())
-        out << b.text();
+    for (int i = 0; i < main.RTB->LineCount(); ++i)
+        out << main.RTB->LineText(i);
     return out;
 }
 
@@ -70,6 +71,80 @@ std::unique_ptr<DemoServer> StartDemo(const QString& address)
     if (!server->Listen(QHostAddress(address)))
         return nullptr;
     return server;
+}
+
+// A demo server that fails in the given way at the first message with that id.
+std::unique_ptr<DemoServer> StartFaultyDemo(const QString& address, bool onZeph, quint8 id,
+                                            Fault fault)
+{
+    DemoOptions demo;
+    demo.quick = true;
+    demo.simulatedUsersAct = false;
+    demo.fault = fault;
+    demo.faultOnZeph = onZeph;
+    demo.faultId = id;
+    auto server = std::make_unique<DemoServer>(demo);
+    if (!server->Listen(QHostAddress(address))) {
+        qWarning("%s", qPrintable(server->ErrorString()));
+        return nullptr;
+    }
+    return server;
+}
+
+// A main window for the product, with a quick first wait and the logon bound given (0: 60 s).
+struct FaultClient {
+    FaultClient(const QString& address, const QByteArray& product, bool reconnect,
+                int logonTimeoutMs)
+    {
+        QByteArray config =
+            clientrig::DemoConfig(address, product, "CDKey=1234\r\nLoD Key=5678\r\n");
+        if (reconnect)
+            config.replace("[Main]\r\n", "[Main]\r\nReconnect=1\r\n");
+        clientrig::WriteConfig(dir, config);
+        frmMainOptions options = clientrig::Options(dir, dialogs, false);
+        options.reconnectFirstDelayMs = 20;
+        options.logonTimeoutMs = logonTimeoutMs;
+        main = std::make_unique<frmMain>(options);
+    }
+    QTemporaryDir dir;
+    platform::RecordingDialogs dialogs;
+    std::unique_ptr<frmMain> main;
+};
+
+// Every step of the logon, for the password, Lord of Destruction and Warcraft III families,
+// once with each fault.
+void FaultTable(std::initializer_list<Fault> faults)
+{
+    QTest::addColumn<QByteArray>("product");
+    QTest::addColumn<bool>("onZeph");
+    QTest::addColumn<quint8>("id");
+    QTest::addColumn<Fault>("fault");
+    struct Step {
+        const char* product;
+        bool onZeph;
+        quint8 id;
+    };
+    // What the client sends, in logon order; the server fails instead of answering.
+    const Step steps[] = {
+        {"RATS", true, zeph::Challenge},       {"RATS", true, zeph::AuthResult},
+        {"RATS", true, zeph::VersionByte},     {"RATS", false, bnet::ClientAnnounce},
+        {"RATS", true, zeph::VersionCheck},    {"RATS", true, zeph::CDKeyHash},
+        {"RATS", false, bnet::AuthCheck},      {"RATS", true, zeph::DataHash},
+        {"RATS", false, bnet::PasswordLogon},  {"RATS", false, bnet::EnterChat},
+        {"RATS", false, bnet::JoinChannel},    {"RATS", false, bnet::ChatLine},
+        {"PX2D", true, zeph::TwoKeyHash},      {"PX2D", false, bnet::AuthCheck},
+        {"3RAW", true, zeph::War3Setting},     {"3RAW", true, zeph::AccountLogonData},
+        {"3RAW", false, bnet::W3AccountLogon}, {"3RAW", true, zeph::LogonProofData},
+        {"3RAW", false, bnet::W3LogonProof},
+    };
+    const char* names[] = {"none", "close", "reset", "garbled", "silent"};
+    for (const Step& step : steps) {
+        for (const Fault fault : faults) {
+            QTest::addRow("%s %s 0x%02X %s", step.product, step.onZeph ? "zeph" : "bnet", step.id,
+                          names[int(fault)])
+                << QByteArray(step.product) << step.onZeph << step.id << fault;
+        }
+    }
 }
 
 } // namespace
@@ -169,6 +244,35 @@ private slots:
         QCOMPARE(CountStarting(Lines(main), QStringLiteral("Joined channel Zed Corner")), 1);
     }
 
+    // Switched off in Setup while an attempt waits: that attempt never comes.
+    void switchedOffInSetupCancelsTheWait()
+    {
+        const QString address = QStringLiteral("127.0.4.107");
+        auto server = StartDemo(address);
+        QVERIFY(server);
+        Client client(address, true, 300);
+        frmMain& main = *client.main;
+        main.mnuConnect_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(Lines(main).contains("Joined channel Zarvo Demo"), 10000);
+        server.reset();
+        QTRY_VERIFY(main.ReconnectPending());
+        // The wait keeps its jitter to the millisecond.
+        QCOMPARE(main.ReconnectTimer.timerType(), Qt::PreciseTimer);
+        server = StartDemo(address);
+        QVERIFY(server);
+        const int joins = CountStarting(Lines(main), "Joined channel");
+        frmSetup& setup = main.Setup();
+        setup.chkReconnect->setChecked(false);
+        setup.cmdSave->click();
+        QVERIFY(!main.ReconnectPending());
+        QCOMPARE(CountStarting(Lines(main), "Reconnecting stopped: Reconnect was switched off."),
+                 1);
+        // Well past the wait it had, no logon begins.
+        QVERIFY(!QTest::qWaitFor(
+            [&] { return main.sckZEPH.State() != platform::Socket::sckClosed; }, 1000));
+        QCOMPARE(CountStarting(Lines(main), "Joined channel"), joins);
+    }
+
     // The logon service drops out while Battle.net is open: one loss, one wait, and the
     // Battle.net connection of that attempt is closed too.
     void oneAttemptAtATime()
@@ -207,6 +311,12 @@ private slots:
                                        << "Reconnecting stopped: the CD-Key is in use.";
         QTest::newRow("wrong password")
             << quint8(0x3A) << Dword(2) << "Reconnecting stopped: the password was refused.";
+        QTest::newRow("unknown check result")
+            << quint8(0x51) << Dword(0x0300) + Dword(0) + Nt("")
+            << "Reconnecting stopped: the server answered the logon with an unknown status.";
+        QTest::newRow("unknown logon status")
+            << quint8(0x3A) << Dword(6)
+            << "Reconnecting stopped: the server answered the logon with an unknown status.";
         QTest::newRow("bot password") << quint8(0x0F) << QByteArray()
                                       << "Reconnecting stopped: the logon service refused the "
                                          "bot's password.";
@@ -269,44 +379,11 @@ private slots:
     }
 
     // Each step of each logon family fails once in each way; with Reconnect on the bot always
-    // ends up in its channel once the server behaves again.
+    // ends up in its channel once the server behaves again, and only silence waits for the
+    // logon's bound.
     void recoversFromAFaultAtEveryStep_data()
     {
-        QTest::addColumn<QByteArray>("product");
-        QTest::addColumn<bool>("onZeph");
-        QTest::addColumn<quint8>("id");
-        QTest::addColumn<Fault>("fault");
-        struct Step {
-            const char* product;
-            bool onZeph;
-            quint8 id;
-        };
-        // What the client sends, in logon order; the server fails instead of answering.
-        const Step steps[] = {
-            {"RATS", true, zeph::Challenge},        {"RATS", true, zeph::AuthResult},
-            {"RATS", true, zeph::VersionByte},      {"RATS", false, bnet::ClientAnnounce},
-            {"RATS", true, zeph::VersionCheck},     {"RATS", true, zeph::CDKeyHash},
-            {"RATS", false, bnet::AuthCheck},       {"RATS", true, zeph::DataHash},
-            {"RATS", false, bnet::PasswordLogon},   {"RATS", false, bnet::EnterChat},
-            {"RATS", false, bnet::JoinChannel},     {"RATS", false, bnet::ChatLine},
-            {"PX2D", true, zeph::TwoKeyHash},       {"3RAW", true, zeph::War3Setting},
-            {"3RAW", true, zeph::AccountLogonData}, {"3RAW", false, bnet::W3AccountLogon},
-            {"3RAW", true, zeph::LogonProofData},   {"3RAW", false, bnet::W3LogonProof},
-        };
-        const struct {
-            const char* name;
-            Fault fault;
-        } faults[] = {{"close", Fault::Close},
-                      {"reset", Fault::Reset},
-                      {"garbled", Fault::Garble},
-                      {"silent", Fault::Silence}};
-        for (const Step& step : steps) {
-            for (const auto& fault : faults) {
-                QTest::addRow("%s %s 0x%02X %s", step.product, step.onZeph ? "zeph" : "bnet",
-                              step.id, fault.name)
-                    << QByteArray(step.product) << step.onZeph << step.id << fault.fault;
-            }
-        }
+        FaultTable({Fault::Close, Fault::Reset, Fault::Garble, Fault::Silence});
     }
     void recoversFromAFaultAtEveryStep()
     {
@@ -314,35 +391,53 @@ private slots:
         QFETCH(bool, onZeph);
         QFETCH(quint8, id);
         QFETCH(Fault, fault);
-        const QString address = QStringLiteral("127.0.4.20");
-        DemoOptions demo;
-        demo.quick = true;
-        demo.simulatedUsersAct = false;
-        demo.fault = fault;
-        demo.faultOnZeph = onZeph;
-        demo.faultId = id;
-        DemoServer server(demo);
-        QVERIFY2(server.Listen(QHostAddress(address)), qPrintable(server.ErrorString()));
-        QTemporaryDir dir;
-        QByteArray config =
-            clientrig::DemoConfig(address, product, "CDKey=1234\r\nLoD Key=5678\r\n");
-        config.replace("[Main]\r\n", "[Main]\r\nReconnect=1\r\n");
-        QVERIFY(clientrig::WriteConfig(dir, config));
-        platform::RecordingDialogs dialogs;
-        frmMainOptions options = clientrig::Options(dir, dialogs, false);
-        options.reconnectFirstDelayMs = 20;
-        options.logonTimeoutMs = 500;
-        frmMain main(options);
+        const QString address = QStringLiteral("127.0.4.120");
+        auto server = StartFaultyDemo(address, onZeph, id, fault);
+        QVERIFY(server);
+        FaultClient client(address, product, true, fault == Fault::Silence ? 500 : 0);
+        frmMain& main = *client.main;
         main.mnuConnect_Click();
         // In the channel with nothing left pending: no wait, no logon bound, still watched.
         QTRY_VERIFY_WITH_TIMEOUT(main.txtChannelName->text().startsWith("Zarvo Demo") &&
                                      !main.ReconnectPending() && !main.LogonTimer.isActive() &&
                                      main.ReconnectWatching(),
                                  15000);
-        // The fault was met: the logon did not simply run past it.
-        if (fault != Fault::Silence && fault != Fault::Garble)
-            QVERIFY(CountStarting(Lines(main), "Reconnecting in ") >= 1);
-        QVERIFY(dialogs.boxes.isEmpty());
+        // The fault was met and ended the attempt at once: one wait, never the logon's bound.
+        // (Silence at a step whose answer the logon does not wait for is no fault at all.)
+        if (fault != Fault::Silence) {
+            QCOMPARE(CountStarting(Lines(main), "Reconnecting in "), 1);
+            QCOMPARE(CountStarting(Lines(main), "No answer during the logon"), 0);
+        }
+        QVERIFY(client.dialogs.boxes.isEmpty());
+    }
+
+    // With Reconnect off a stream that cannot be read is one line, and then nothing more.
+    void garbledStreamWritesOneLine_data() { FaultTable({Fault::Garble}); }
+    void garbledStreamWritesOneLine()
+    {
+        QFETCH(QByteArray, product);
+        QFETCH(bool, onZeph);
+        QFETCH(quint8, id);
+        QFETCH(Fault, fault);
+        const QString address = QStringLiteral("127.0.4.121");
+        auto server = StartFaultyDemo(address, onZeph, id, fault);
+        QVERIFY(server);
+        FaultClient client(address, product, false, 0);
+        frmMain& main = *client.main;
+        main.mnuConnect_Click();
+        const QString unreadable =
+            onZeph ? "The logon service sent a message that cannot be read; disconnected (ZEPH " +
+                         address + ":9367)"
+                   : "Battle.net sent a message that cannot be read; disconnected (" + address +
+                         ":6112)";
+        QTRY_VERIFY_WITH_TIMEOUT(Lines(main).contains(unreadable), 10000);
+        const QStringList lines = Lines(main);
+        const qsizetype at = lines.indexOf(unreadable);
+        QVERIFY(!QTest::qWaitFor([&] { return Lines(main).size() > lines.size(); }, 300));
+        QVERIFY2(Lines(main).mid(at) == QStringList({unreadable, QString()}),
+                 qPrintable(Lines(main).mid(at).join('|')));
+        QVERIFY(!main.ReconnectPending());
+        QVERIFY(client.dialogs.boxes.isEmpty());
     }
 
 private:

@@ -11,6 +11,7 @@
 #include "app/frmMain.h"
 #include "app/frmSetup.h"
 #include "platform/Dialogs.h"
+#include "platform/ProfileStrings.h"
 #include "telnet/TelnetConsole.h"
 
 #include <QCheckBox>
@@ -19,9 +20,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <memory>
 
 using namespace testserver;
@@ -36,6 +34,13 @@ QString NextAddress()
     return QStringLiteral("127.0.0.%1").arg(44 + next++ % 6);
 }
 
+// 127.0.3.50 to 127.0.3.57 for the rigs of the console's commands and of a console kept up.
+QString NextCommandsAddress()
+{
+    static int next = 0;
+    return QStringLiteral("127.0.3.%1").arg(50 + next++ % 8);
+}
+
 // What every console client receives first (the offer to echo, so its own echo of the password
 // stops) and right after its password (the end of the offer).
 const QByteArray WillEcho("\xff\xfb\x01");
@@ -45,15 +50,17 @@ const QByteArray WontEcho("\xff\xfc\x01");
 // loopback address.
 class Rig {
 public:
-    Rig() : address(NextAddress()), port(telnettest::FreePort()), console(address)
+    // telnetKeys are more keys of section [Telnet].
+    explicit Rig(const QByteArray& telnetKeys = {}, const QString& at = NextAddress())
+        : address(at), port(telnettest::FreePort()), console(address)
     {
         clientrig::WriteConfig(
             dir, "[Main]\r\nUsername=Zed\r\nPassword=secret\r\nServer=" + address.toLatin1() +
                      "\r\nHome Channel=Home\r\nClient=RATS\r\n"
                      "[CDKeys]\r\nCDKey=KEY-ONE\r\nLoD Key=KEY-TWO\r\nKeyOwner=Owner\r\n"
                      "[Telnet]\r\nEnabled=1\r\nPassword=sesame\r\nPort=" +
-                     QByteArray::number(port) + "\r\n[ZEPH]\r\nHost=" + address.toLatin1() +
-                     "\r\nBotID=sabot\r\nPassword=Sample\r\n");
+                     QByteArray::number(port) + "\r\n" + telnetKeys + "[ZEPH]\r\nHost=" +
+                     address.toLatin1() + "\r\nBotID=sabot\r\nPassword=Sample\r\n");
         listening =
             bnet.Listen(QHostAddress(address), 6112) && zeph.Listen(QHostAddress(address), 9367);
         main = std::make_unique<frmMain>(clientrig::Options(dir, dialogs));
@@ -68,15 +75,31 @@ public:
 
     bool HasLine(const QString& text) const
     {
-        const QTextDocument* doc = main->RTB->document();
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-            if (b.text() == text)
+        for (int i = 0; i < main->RTB->LineCount(); ++i) {
+            if (main->RTB->LineText(i) == text)
                 return true;
         }
         return false;
     }
 
     telnet::TelnetConsole& Telnet() { return *main->Telnet; }
+
+    // A console client that gave the password in one line.
+    bool LogOn(ConsoleClient& client)
+    {
+        if (!client.Connect(port))
+            return false;
+        client.Write("sesame\r\n");
+        return QTest::qWaitFor([&] { return main->sckTelnet.Tag == "O"; }, telnettest::Wait);
+    }
+
+    // Types a line as a line-mode client does and waits until the answer has come, whole.
+    bool Answers(ConsoleClient& client, const QByteArray& line, const QByteArray& answer)
+    {
+        client.received.clear();
+        client.Write(line + "\r\n");
+        return client.WaitFor(answer);
+    }
 
     QTemporaryDir dir;
     QString address;
@@ -264,6 +287,167 @@ private slots:
         QVERIFY(rig.console.Connect(newPort));
         rig.console.Write("sesame\r\nmoved\r\n");
         QCOMPARE(rig.bnet.TakeBnetFrame(), Said("moved"));
+    }
+
+    // With Commands on: each console command's answer, slash lines run as the input line runs
+    // them, the server's notices reach the console, plain lines are still said.
+    void consoleCommandsAnswer()
+    {
+        Rig rig("Commands=1\r\n", NextCommandsAddress());
+        QVERIFY(rig.listening);
+        QVERIFY(rig.ToBnet());
+        ConsoleClient& client = rig.console;
+        QVERIFY(rig.LogOn(client));
+        using namespace testserver::event;
+        rig.bnet.Send(ChatEventFrame(ChannelJoin, 0, "Zed", "Lobby") +
+                      ChatEventFrame(ShowUser, 0, "Zed", "RATS 0 0") +
+                      ChatEventFrame(ShowUser, 0, "Ann", "RATS 0 0"));
+        QVERIFY(client.WaitFor("In Channel: Ann\r\n"));
+
+        QVERIFY(
+            rig.Answers(client, "//help",
+                        "Console commands:\r\n"
+                        "  //status            connection, account, channel, users, Reconnect\r\n"
+                        "  //connect           connect to Battle.net\r\n"
+                        "  //disconnect        disconnect from Battle.net\r\n"
+                        "  //reconnect on|off  Reconnect for this run\r\n"
+                        "  //quit              end Zarvo\r\n"
+                        "  //help              this list\r\n"
+                        "A line that starts with / runs as typed into the input line; any "
+                        "other is said.\r\n"));
+        QVERIFY(rig.Answers(client, "//status", "Reconnect: off.\r\n"));
+        QVERIFY(client.received.startsWith("Battle.net: connected since "));
+        QVERIFY(client.received.contains("), logging on.\r\n"
+                                         "Account: Zed, product STAR.\r\n"
+                                         "Channel: Lobby, 2 users.\r\n"));
+        QVERIFY(rig.HasLine("Telnet command: //status"));
+        QVERIFY(rig.Answers(client, "//STATUS now",
+                            "Unknown command //STATUS now; //help lists the commands.\r\n"));
+        QVERIFY(rig.Answers(client, "//reconnect", "Say //reconnect on or //reconnect off.\r\n"));
+        QVERIFY(rig.Answers(client, "//reconnect on", "Reconnect is on until Setup is saved.\r\n"));
+        QVERIFY(rig.main->ReconnectWatching());
+        QVERIFY(rig.Answers(client, "//status", "Reconnect: on.\r\n"));
+        QVERIFY(
+            rig.Answers(client, "//reconnect off", "Reconnect is off until Setup is saved.\r\n"));
+        QVERIFY(!rig.main->ReconnectWatching());
+
+        // A slash line goes out as the operator's would, not as talk; its local answers and the
+        // server's notice come back.
+        QVERIFY(rig.bnet.ExpectSilence(50));
+        client.Write("/join Other\r\n");
+        QCOMPARE(rig.bnet.TakeBnetFrame(), BnetFrame(bnet::ChatLine, Nt("/join Other")));
+        QVERIFY(rig.HasLine("Telnet command: /join Other"));
+        rig.bnet.Send(ChatEventFrame(Info, 0, "", "You are in channel Other."));
+        QVERIFY(client.WaitFor("You are in channel Other.\r\n"));
+        QVERIFY(rig.Answers(client, "/uptime", "Idle for:\t\t\t"));
+        QVERIFY(client.received.startsWith("Bot Uptime:\t\t"));
+        QVERIFY(client.WaitFor(" seconds\r\n"));
+        client.Write("plain talk\r\n");
+        QCOMPARE(rig.bnet.TakeBnetFrame(), Said("plain talk"));
+
+        QVERIFY(rig.Answers(client, "//disconnect", "Disconnected from Battle.net.\r\n"));
+        QVERIFY(rig.HasLine("Disconnected"));
+        QVERIFY(rig.Answers(client, "//status", "Reconnect: off.\r\n"));
+        QVERIFY(client.received.startsWith("Battle.net: not connected.\r\n"
+                                           "Account: Zed, product STAR.\r\n"
+                                           "Channel: none.\r\n"));
+        QVERIFY(rig.Answers(client, "/join Lobby", "Not sent: not connected to Battle.net.\r\n"));
+        // Without Always the console closes when the connection opens, and says so first.
+        QVERIFY(rig.Answers(client, "//connect",
+                            "Connecting to Battle.net. This console closes when the connection "
+                            "opens: it is kept up only with [Telnet] Always=1.\r\n"));
+        QVERIFY(rig.zeph.WaitForClient());
+    }
+
+    // With Always on: up before any Connect, through a connection, a server close and a
+    // logged-on user's leaving; a client that leaves before its password leaves it listening.
+    void alwaysKeepsTheConsoleUp()
+    {
+        Rig rig("Always=1\r\nCommands=1\r\n", NextCommandsAddress());
+        QVERIFY(rig.listening);
+        QCOMPARE(rig.main->sckTelnet.State(), platform::Socket::sckListening);
+        ConsoleClient& client = rig.console;
+        QVERIFY(rig.LogOn(client));
+        QVERIFY(rig.Answers(client, "//status", "Battle.net: not connected.\r\n"));
+
+        // The connection opening keeps the logged-on user, who follows the channel.
+        QVERIFY(rig.ToBnet(platform::Socket::sckConnected));
+        QCOMPARE(rig.main->sckTelnet.Tag, QString("O"));
+        rig.bnet.Send(ChatEventFrame(event::Talk, 0, "Eve", "hi"));
+        QVERIFY(client.WaitFor("<Eve> hi\r\n"));
+
+        // Reconnect turned on from the console watches this connection.
+        QVERIFY(rig.Answers(client, "//reconnect on", "Reconnect is on until Setup is saved.\r\n"));
+        client.received.clear();
+        rig.bnet.CloseClient();
+        QVERIFY(client.WaitFor("The Battle.net connection ended; this console stays open.\r\n"));
+        QTRY_VERIFY(rig.HasLine(QStringLiteral("Connection Closed")));
+        QVERIFY(rig.main->ReconnectPending());
+        QVERIFY(client.ExpectSilence(100));
+        QCOMPARE(client.received.count("console stays open"), 1);
+        QVERIFY(rig.Answers(client, "//status", " seconds).\r\n"));
+        QVERIFY(client.received.startsWith("Battle.net: not connected.\r\n"));
+        QVERIFY(client.received.contains("\r\nReconnect: on, next attempt at "));
+        QVERIFY(rig.Answers(client, "//reconnect off",
+                            "Reconnect is off until Setup is saved.\r\n"
+                            "The pending attempt is cancelled.\r\n"));
+        QVERIFY(!rig.main->ReconnectPending());
+        QVERIFY(rig.Answers(client, "//connect", "Connecting to Battle.net.\r\n"));
+        QVERIFY(rig.zeph.WaitForClient());
+
+        // The user leaves: the console listens again, for the next user or a port scan.
+        client.socket.disconnectFromHost();
+        QTRY_COMPARE(rig.main->sckTelnet.State(), platform::Socket::sckListening);
+        ConsoleClient scan(rig.address);
+        QVERIFY(scan.Connect(rig.port));
+        scan.socket.disconnectFromHost();
+        QTRY_VERIFY(rig.HasLine(
+            QStringLiteral("Telnet client %1 left before giving the password.").arg(rig.address)));
+        QTRY_COMPARE(rig.main->sckTelnet.State(), platform::Socket::sckListening);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.Telnet().Paused(rig.address), telnettest::Wait);
+        ConsoleClient next(rig.address);
+        QVERIFY(rig.LogOn(next));
+        QVERIFY(rig.Answers(next, "//help", "  //help              this list\r\n"));
+    }
+
+    // Ticking Always in Setup and saving starts the console at once, without a connection.
+    void savingAlwaysStartsTheConsole()
+    {
+        Rig rig({}, NextCommandsAddress());
+        QCOMPARE(rig.main->sckTelnet.State(), platform::Socket::sckClosed);
+        frmSetup& setup = rig.main->Setup();
+        setup.chkTelnetAlways->setChecked(true);
+        setup.cmdSave->click();
+        QCOMPARE(rig.main->sckTelnet.State(), platform::Socket::sckListening);
+        QCOMPARE(
+            platform::ReadProfileString(rig.dir.filePath("Config.ini"), "Telnet", "Always", ""),
+            QByteArray("1"));
+        // A plain line with Commands off is said, slash and all.
+        QVERIFY(rig.ToBnet(platform::Socket::sckListening));
+        QVERIFY(rig.LogOn(rig.console));
+        rig.console.Write("//status\r\n");
+        QCOMPARE(rig.bnet.TakeBnetFrame(), Said("//status"));
+    }
+
+    // A client in character mode (telnet -- HOST -PORT) sees its typing drawn by the console,
+    // and a line that arrives while it types stands on a screen line of its own.
+    void characterModeScreenReadsRight()
+    {
+        Rig rig({}, NextCommandsAddress());
+        QVERIFY(rig.ToBnet());
+        ConsoleClient& client = rig.console;
+        QVERIFY(client.Connect(rig.port));
+        client.Write(QByteArray("\xff\xfd\x03\xff\xfd\x01", 6));
+        QVERIFY(client.TypeKeys("sesame\r", rig.Telnet()));
+        QTRY_COMPARE(rig.main->sckTelnet.Tag, QString("O"));
+        QVERIFY(client.TypeKeys("helo\x7f\x7fl", rig.Telnet()));
+        rig.bnet.Send(ChatEventFrame(event::Talk, 0, "Eve", "hi"));
+        QVERIFY(client.WaitFor("<Eve> hi\r\nhel"));
+        QVERIFY(client.TypeKeys("lo world\r", rig.Telnet()));
+        QCOMPARE(rig.bnet.TakeBnetFrame(), Said("hello world"));
+        QVERIFY(client.WaitFor("lo world\r\n"));
+        QCOMPARE(client.received, WillEcho + "\xff\xfb\x03" + "helo\b \b\b \bl" +
+                                      "\b \b\b \b\b \b" + "<Eve> hi\r\nhel" + "lo world\r\n");
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "ConsoleClient.h"
 #include "TestRegistry.h"
 
+#include "platform/DataProtection.h"
 #include "telnet/TelnetConsole.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -470,27 +472,47 @@ private slots:
         QCOMPARE(rig.main().sckTelnet.Tag, QString("O"));
     }
 
-    void oneClientAtATimeAndNothingLeftOver()
+    // One client at a time; one that leaves before its password (a port scan, nc -z, a
+    // half-typed password) counts as a wrong password: one line, its address paused, and the
+    // console listens again for everyone, with nothing of it left over.
+    void clientLeavingBeforeItsPasswordCountsAsWrong_data()
     {
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("connect and close") << QByteArray() << false;
+        QTest::newRow("half a password, then close") << QByteArray("xx") << false;
+        QTest::newRow("half a password, then reset") << QByteArray("xx") << true;
+    }
+    void clientLeavingBeforeItsPasswordCountsAsWrong()
+    {
+        QFETCH(QByteArray, typed);
+        QFETCH(bool, reset);
         ConsoleRig rig;
+        rig.main().Telnet->timing = {2000, 300, 5000};
         rig.main().StartTelnetListener();
         ConsoleClient first(ClientAddress);
         QVERIFY(first.Connect(rig.port));
-        QVERIFY(first.TypeKeys("xx", rig.console()));
+        QVERIFY(first.TypeKeys(typed, rig.console()));
+        QTRY_VERIFY(rig.console().AwaitingPassword());
         QVERIFY(!rig.Listening());
         ConsoleClient second(ClientAddress);
         QVERIFY(!second.Connect(rig.port)); // nothing listens while a client is connected
 
-        // The first leaves with its half line: the console is off, silently, until started.
-        const int lines = rig.app.LogLines().size();
-        first.socket.disconnectFromHost();
-        QTRY_COMPARE(rig.main().sckTelnet.State(), 0);
-        QCOMPARE(rig.app.LogLines().size(), lines);
+        if (reset)
+            first.socket.abort();
+        else
+            first.socket.disconnectFromHost();
+        QTRY_VERIFY(rig.Listening());
+        QCOMPARE(rig.CountLines("Telnet client 127.0.0.42 left before giving the password."), 1);
+        QCOMPARE(rig.CountLines("Telnet password rejected"), 0);
         QCOMPARE(rig.console().Session().Line().Partial(), QByteArray());
+        QVERIFY(rig.console().Paused(ClientAddress));
+        QCOMPARE(rig.console().NextPauseMs(ClientAddress), 600);
 
-        rig.main().StartTelnetListener();
+        // Once its pause is over the address logs on with "pw" alone, not "xxpw".
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.console().Paused(ClientAddress), Wait);
         ConsoleClient third(ClientAddress);
-        QVERIFY(rig.LogOn(third)); // "pw" alone, not "xxpw"
+        QVERIFY(rig.LogOn(third));
     }
 
     void newClientAfterALoggedOnOneStartsClosed()
@@ -758,6 +780,38 @@ private slots:
         QVERIFY(rig.HasLine(
             {{"Telnet console off: the port \"" + port + "\" is not a number from 1 to 65535.",
               colour::Red}}));
+    }
+
+    // A console password protected under another key is never the password: the console stays
+    // off until one is entered, and the stored one survives the saves meanwhile.
+    void passwordThatDoesNotOpenLeavesTheConsoleOff()
+    {
+        QTemporaryDir otherKeys;
+        platform::DataProtection other(otherKeys.path());
+        const QByteArray foreign = other.Protect("elsewhere");
+        apptest::AppFixture app(
+            "[Telnet]\r\nEnabled=1\r\nPort=" + QByteArray::number(telnettest::FreePort()) +
+            "\r\nPassword=" + foreign + "\r\n");
+        QCOMPARE(app.main->Setup().txtTelnetPass->text(), QString());
+        app.main->StartTelnetListener();
+        QCOMPARE(app.main->sckTelnet.State(), 0);
+        const Line off{{"Telnet console off: the password in section [Telnet] of " + app.IniPath() +
+                            " cannot be opened here (it was protected for another user or on "
+                            "another machine): enter it again in Setup, or write it in plain "
+                            "text into Config.ini, where it is protected at the next start.",
+                        colour::Red}};
+        QCOMPARE(app.LogLines().count(off), 1);
+        // Each save closes the dialog; the next one loads it again from the file.
+        app.main->Setup().cmdSave->click();
+        QCOMPARE(other.Unprotect(app.Stored("Telnet", "Password")), QByteArray("elsewhere"));
+
+        QCOMPARE(app.main->Setup().txtTelnetPass->text(), QString());
+        app.main->Setup().txtTelnetPass->setText(QStringLiteral("new"));
+        app.main->Setup().cmdSave->click();
+        QCOMPARE(app.main->Protection().Unprotect(app.Stored("Telnet", "Password")),
+                 QByteArray("new"));
+        app.main->StartTelnetListener();
+        QCOMPARE(app.main->sckTelnet.State(), int(platform::Socket::sckListening));
     }
 
     void portInUseLeavesTheConsoleOff()

@@ -61,8 +61,12 @@ private slots:
             << Bytes{"\b\b\x7fx\n"} << Bytes{"x"} << QByteArray("");
         QTest::newRow("erased to nothing") << Bytes{"a\b\r\n"} << Bytes{} << QByteArray("");
         QTest::newRow("other controls dropped") << Bytes{B("a\x01\x02"
-                                                           "b\tc\0d\r\n")}
+                                                           "bc\0d\r\n")}
                                                 << Bytes{"abcd"} << QByteArray("");
+        QTest::newRow("a tab is a blank")
+            << Bytes{"tab\there\r\n"} << Bytes{"tab here"} << QByteArray("");
+        QTest::newRow("Ctrl-U erases the line")
+            << Bytes{"helo\x15", "hello\r\nab\x15"} << Bytes{"hello"} << QByteArray("");
         QTest::newRow("arrow keys")
             << Bytes{"a\x1b[Db\x1b[C\x1b[A\r\n"} << Bytes{"ab"} << QByteArray("");
         QTest::newRow("function and keypad keys")

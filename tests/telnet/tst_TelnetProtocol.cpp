@@ -94,9 +94,10 @@ private slots:
         QTest::newRow("password ends the echo, in order")
             << Bytes{B("\xff\xfd\x01\xff\xfd\x06pw\r\n\xff\xfd\x06")}
             << B("\xff\xfb\x06\xff\xfc\x01\xff\xfb\x06") << Bytes{};
+        // telnet's "mode character" after the password: the console takes the echo on.
         QTest::newRow("echo asked again after the password")
             << Bytes{B("\xff\xfd\x01pw\r\n"), B("\xff\xfe\x01\xff\xfd\x01"), B("\xff\xfd\x01")}
-            << B("\xff\xfc\x01\xff\xfc\x01\xff\xfc\x01") << Bytes{};
+            << B("\xff\xfc\x01\xff\xfb\x01") << Bytes{};
         QTest::newRow("silent client still told the echo ends")
             << Bytes{B("pw\r\n"), B("\xff\xfd\x01")} << B("\xff\xfc\x01") << Bytes{};
         QTest::newRow("are you there, after the password")
@@ -114,6 +115,66 @@ private slots:
         QFETCH(QByteArray, replies);
         QFETCH(Bytes, queued);
         TelnetSession session;
+        session.Begin();
+        QCOMPARE(RepliesTo(session, reads), replies);
+        Bytes lines;
+        while (session.HasQueued())
+            lines.append(session.TakeQueued());
+        QCOMPARE(lines, queued);
+    }
+
+    // After the password a client in character mode sees what it types drawn by the console,
+    // so that the screen shows what is said; any other client echoes itself.
+    void echoesInCharacterMode_data()
+    {
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<Bytes>("reads");
+        QTest::addColumn<QByteArray>("replies");
+        QTest::addColumn<Bytes>("queued");
+
+        // telnet -- HOST -PORT: DO SGA at once, then DO ECHO for the console's offer.
+        const QByteArray opening = B("\xff\xfd\x03\xff\xfd\x01");
+        const QByteArray agreed = B("\xff\xfb\x03");
+        QTest::newRow("typo mended with Backspace")
+            << false
+            << Bytes{opening, "p", "w", B("\r\0"), "helo", "\x7f", "\x7f", "llo world", B("\r\0")}
+            << agreed + "helo\b \b\b \bllo world\r\n"
+            << Bytes{"hello world"};
+        QTest::newRow("tab, Ctrl-U, empty line, IAC")
+            << false
+            << Bytes{opening + "pw\r\n", "a\tb\x15", "\r\n",
+                     B("c\xff\xff"
+                       "d\r\n")}
+            << agreed + "a b\b \b\b \b\b \b\r\n" +
+                   B("c\xff\xff"
+                     "d\r\n")
+            << Bytes{B("c\xff"
+                       "d")};
+        QTest::newRow("utf-8 character erased whole")
+            << true << Bytes{opening + "pw\r\n", "caf\xc3\xa9\b\x65\r\n"}
+            << agreed + "caf\xc3\xa9\b \be\r\n"
+            << Bytes{"cafe"};
+        QTest::newRow("line mode: the client echoes")
+            << false << Bytes{B("\xff\xfd\x01pw\r\n"), "hi\r\n"} << B("\xff\xfc\x01")
+            << Bytes{"hi"};
+        QTest::newRow("mode line, then mode character")
+            << false
+            << Bytes{opening + "pw\r\n", B("\xff\xfe\x03\xff\xfe\x01"), "ab\r\n",
+                     B("\xff\xfd\x03\xff\xfd\x01"), "c\r"}
+            << agreed + B("\xff\xfc\x03\xff\xfc\x01\xff\xfb\x03\xff\xfb\x01") + "c\r\n"
+            << Bytes{"ab", "c"};
+        // The password itself is never drawn.
+        QTest::newRow("password not echoed")
+            << false << Bytes{opening, "p", "w", "\r"} << agreed << Bytes{};
+    }
+    void echoesInCharacterMode()
+    {
+        QFETCH(bool, utf8);
+        QFETCH(Bytes, reads);
+        QFETCH(QByteArray, replies);
+        QFETCH(Bytes, queued);
+        TelnetSession session;
+        session.SetCharset(utf8 ? Charset::Utf8 : Charset::Windows1252);
         session.Begin();
         QCOMPARE(RepliesTo(session, reads), replies);
         Bytes lines;

@@ -300,8 +300,9 @@ bool DemoServer::Faulted(QTcpSocket* socket, bool zeph, quint8 id)
             Qt::QueuedConnection);
         break;
     case Fault::Garble:
-        // The reply's id with nothing after it: too short for any field the client reads.
-        socket->write(zeph ? ZephFrame(id) : BnetFrame(id));
+        // A length below the header's own: no frame can start there.
+        socket->write(zeph ? QByteArray("\x02\x00", 2) + char(id)
+                           : QByteArray("\xff", 1) + char(id) + QByteArray("\x03\x00\x00", 3));
         break;
     case Fault::Silence:
     case Fault::None:

@@ -1,0 +1,528 @@
+// The chat view alone: what a selection copies, a selection whose lines go, following and
+// staying put under a flood, the keyboard, layout at a new width or font, and the find bar.
+#include "PaintCounter.h"
+#include "TestRegistry.h"
+#include "chatview/ChatView.h"
+#include "chatview/FindBar.h"
+
+#include <QAccessible>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+constexpr QRgb Grey = 0xFFC0C0C0;
+constexpr QRgb Yellow = 0xFFFFFF00;
+
+QString Numbered(int i)
+{
+    return QStringLiteral("line %1 of the log").arg(i, 5, 10, QLatin1Char('0'));
+}
+
+void AddNumbered(ChatView& view, int first, int count)
+{
+    for (int i = first; i < first + count; ++i)
+        view.AppendLine(Numbered(i), {{5, Yellow}, {int(Numbered(i).size()) - 5, Grey}});
+}
+
+// A shown view of a fixed size, holding lines 0 to count - 1.
+struct Shown {
+    explicit Shown(int count, QSize size = QSize(300, 200))
+    {
+        view.resize(size);
+        view.show();
+        exposed = QTest::qWaitForWindowExposed(&view);
+        AddNumbered(view, 0, count);
+        view.SyncNow();
+    }
+    ChatView view;
+    bool exposed = false;
+};
+
+// Draws the view as it is now, laying out the lines it shows.
+bool Draw(ChatView& view)
+{
+    PaintCounter paints(view.viewport());
+    view.SyncNow();
+    return QTest::qWaitFor([&] { return paints.count > 0; });
+}
+
+// The middle of a held line's first row, in the viewport.
+QPoint InLine(ChatView& view, int index, int x = 10)
+{
+    const QRect rect = view.LineRect(index);
+    return {x, rect.top() + 4};
+}
+
+QString MiddleLine(ChatView& view)
+{
+    const int line = view.LineAt(QPoint(10, view.viewport()->height() / 2));
+    return line < 0 ? QString() : view.LineText(line);
+}
+
+} // namespace
+
+class ChatViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void copyIsExact_data();
+    void copyIsExact();
+    void mouseSelects_data();
+    void mouseSelects();
+    void selectionOutlivesItsLines_data();
+    void selectionOutlivesItsLines();
+    void followsAndStaysPutUnderAFlood_data();
+    void followsAndStaysPutUnderAFlood();
+    void keyboardScrollsAndCopies();
+    void estimatedHeightsAreCorrected();
+    void newWidthLaysOutAgain();
+    void followsItsFont();
+    void findsAcrossATrim();
+    void contextMenuCopiesAndSelectsAll_data();
+    void contextMenuCopiesAndSelectsAll();
+    void screenReadersReadTheText();
+    void selectionIsThePrimarySelection();
+};
+
+void ChatViewTest::copyIsExact_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    // The selection as line index and column of each end; line -1 is the end of the text.
+    QTest::addColumn<QList<int>>("ends");
+    QTest::addColumn<QString>("copied");
+
+    const QStringList lines = {"first line", "a\rlone CR and\na lone LF", "caf\u00e9 \u20ac"};
+    QTest::newRow("all") << lines << QList<int>{0, 0, -1, 0}
+                         << "first line\r\na\rlone CR and\na lone LF\r\ncaf\u00e9 \u20ac\r\n";
+    QTest::newRow("inside a line") << lines << QList<int>{1, 2, 1, 9} << "lone CR";
+    QTest::newRow("across a line end") << lines << QList<int>{0, 6, 1, 1} << "line\r\na";
+    QTest::newRow("dragged upwards") << lines << QList<int>{2, 3, 1, 14} << "a lone LF\r\ncaf";
+    QTest::newRow("a whole line with its end")
+        << lines << QList<int>{2, 0, -1, 0} << "caf\u00e9 \u20ac\r\n";
+}
+
+void ChatViewTest::copyIsExact()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QList<int>, ends);
+    QFETCH(QString, copied);
+    ChatView view;
+    for (const QString& line : lines)
+        view.AppendLine(line, {{int(line.size()), Grey}});
+    const auto place = [&](int line, int column) {
+        return line < 0 ? ChatView::Position{view.LineCount(), 0}
+                        : ChatView::Position{line, column};
+    };
+
+    view.SetSelection(place(ends[0], ends[1]), place(ends[2], ends[3]));
+    QCOMPARE(view.SelectedText(), copied);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(view.SelectedText(), view.Text());
+    QCOMPARE(view.Text(), lines.join("\r\n") + "\r\n");
+}
+
+void ChatViewTest::mouseSelects_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("drag") << "drag"
+                          << "line 00002 of the log\r\nline 0";
+    QTest::newRow("double-click a word") << "double"
+                                         << "00003";
+    QTest::newRow("triple-click a line") << "triple"
+                                         << "line 00003 of the log\r\n";
+    QTest::newRow("shift-click extends") << "shift"
+                                         << "line 00002 of the log\r\nline";
+    QTest::newRow("a click selects nothing") << "click"
+                                             << "";
+}
+
+void ChatViewTest::mouseSelects()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, selected);
+    Shown shown(5);
+    QVERIFY(shown.exposed);
+    ChatView& view = shown.view;
+    QWidget* port = view.viewport();
+    const QPoint lineStart = InLine(view, 2, ChatView::Margin);
+    // Inside "00003": "line " is five characters.
+    const int wordX = ChatView::Margin + view.fontMetrics().horizontalAdvance("line 000");
+    const QPoint inWord = InLine(view, 3, wordX);
+    const auto after = [&](const QString& text) {
+        return InLine(view, 3, ChatView::Margin + view.fontMetrics().horizontalAdvance(text));
+    };
+    if (how == "drag") {
+        QTest::mousePress(port, Qt::LeftButton, {}, lineStart);
+        QTest::mouseMove(port, after("line"));
+        QTest::mouseMove(port, after("line 0"));
+        QTest::mouseRelease(port, Qt::LeftButton, {}, after("line 0"));
+    } else if (how == "double") {
+        QTest::mouseDClick(port, Qt::LeftButton, {}, inWord);
+    } else if (how == "triple") {
+        QTest::mouseDClick(port, Qt::LeftButton, {}, inWord);
+        QTest::mouseClick(port, Qt::LeftButton, {}, inWord);
+    } else if (how == "shift") {
+        QTest::mouseClick(port, Qt::LeftButton, {}, lineStart);
+        QTest::mouseClick(port, Qt::LeftButton, Qt::ShiftModifier, after("line"));
+    } else {
+        QTest::mouseClick(port, Qt::LeftButton, {}, inWord);
+    }
+    QCOMPARE(view.SelectedText(), selected);
+    QCOMPARE(view.HasSelection(), !selected.isEmpty());
+}
+
+void ChatViewTest::selectionOutlivesItsLines_data()
+{
+    // The selection as line index and column of each end, in a view of 3 lines; then how many
+    // lines come in after it.
+    QTest::addColumn<QList<int>>("ends");
+    QTest::addColumn<int>("added");
+    QTest::newRow("inside a line that goes") << QList<int>{0, 5, 0, 10} << 5;
+    QTest::newRow("from a line that goes into one that stays") << QList<int>{1, 11, 2, 4} << 2;
+    QTest::newRow("all three lines go") << QList<int>{2, 0, 0, 4} << 10;
+    QTest::newRow("nothing goes") << QList<int>{1, 0, 2, 4} << 0;
+}
+
+void ChatViewTest::selectionOutlivesItsLines()
+{
+    QFETCH(QList<int>, ends);
+    QFETCH(int, added);
+    ChatView view;
+    view.SetLimits(3, 0);
+    AddNumbered(view, 0, 3);
+    view.SetSelection({ends[0], ends[1]}, {ends[2], ends[3]});
+    const QString selected = view.SelectedText();
+    QVERIFY(!selected.isEmpty());
+
+    AddNumbered(view, 3, added);
+    QCOMPARE(view.LineCount(), 3);
+    QCOMPARE(view.LineText(0), Numbered(added));
+    QVERIFY(view.HasSelection());
+    QCOMPARE(view.SelectedText(), selected);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), selected);
+    // A new selection starts afresh.
+    view.SetSelection({view.FirstLineNumber(), 0}, {view.FirstLineNumber(), 4});
+    QCOMPARE(view.SelectedText(), QStringLiteral("line"));
+}
+
+void ChatViewTest::followsAndStaysPutUnderAFlood_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("at the bottom") << "";
+    QTest::newRow("scrolled up") << "scroll";
+    QTest::newRow("holding a selection at the bottom") << "select";
+    QTest::newRow("holding the thumb") << "thumb";
+    QTest::newRow("at the top, whose lines go") << "top";
+}
+
+void ChatViewTest::followsAndStaysPutUnderAFlood()
+{
+    QFETCH(QString, action);
+    Shown shown(400);
+    QVERIFY(shown.exposed);
+    ChatView& view = shown.view;
+    view.SetLimits(1000, 0);
+    QScrollBar& bar = *view.verticalScrollBar();
+    QCOMPARE(bar.value(), bar.maximum());
+    if (action == "scroll") {
+        bar.setValue(bar.maximum() * 3 / 4);
+    } else if (action == "top") {
+        bar.setValue(0);
+    } else if (action == "select") {
+        const int last = view.LineCount() - 1;
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, InLine(view, last, 20));
+    } else if (action == "thumb") {
+        bar.setSliderDown(true);
+    }
+    const QString middle = MiddleLine(view);
+    const QString selected = view.SelectedText();
+    const int value = bar.value();
+
+    // More lines than the view keeps, in many turns: 200 of the oldest go.
+    for (int turn = 0; turn < 20; ++turn) {
+        AddNumbered(view, 400 + turn * 40, 40);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(view.LineCount(), 1000);
+    const int last = view.LineCount() - 1;
+    if (action.isEmpty()) {
+        // The newest line shows whole at the bottom.
+        QTRY_VERIFY(view.viewport()->rect().contains(view.LineRect(last)));
+        QCOMPARE(view.LineAt(QPoint(10, view.viewport()->height() - ChatView::Margin - 1)), last);
+        QCOMPARE(bar.value(), bar.maximum());
+    } else if (action == "top") {
+        // The lines it showed went, so it shows the oldest line held.
+        QTRY_VERIFY(bar.value() < bar.maximum());
+        QCOMPARE(view.LineAt(QPoint(10, ChatView::Margin + 1)), 0);
+        QCOMPARE(view.LineText(0), Numbered(200));
+    } else {
+        QCOMPARE(MiddleLine(view), middle);
+        QCOMPARE(view.SelectedText(), selected);
+        // The lines above went, so the same text is nearer the top of the log.
+        QTRY_VERIFY(bar.value() < value);
+        QVERIFY(bar.value() < bar.maximum());
+    }
+    bar.setSliderDown(false);
+}
+
+void ChatViewTest::keyboardScrollsAndCopies()
+{
+    Shown shown(300);
+    QVERIFY(shown.exposed);
+    ChatView& view = shown.view;
+    QScrollBar& bar = *view.verticalScrollBar();
+    const int bottom = bar.maximum();
+    QVERIFY(bottom > 3 * bar.pageStep());
+
+    QTest::keyClick(&view, Qt::Key_PageUp);
+    QCOMPARE(bar.value(), bottom - bar.pageStep());
+    // Scrolled up, it stays put while lines come.
+    const QString middle = MiddleLine(view);
+    AddNumbered(view, 300, 20);
+    QTRY_VERIFY(bar.maximum() > bottom);
+    QCOMPARE(MiddleLine(view), middle);
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    QCOMPARE(bar.value(), bottom);
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(bar.value(), 0);
+    QCOMPARE(view.LineAt(QPoint(10, ChatView::Margin + 1)), 0);
+    // Back at the bottom it follows again.
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(bar.value(), bar.maximum());
+    AddNumbered(view, 320, 20);
+    QTRY_VERIFY(!view.LineRect(339).isEmpty());
+    QCOMPARE(bar.value(), bar.maximum());
+
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), view.Text());
+    QVERIFY(view.Text().startsWith(Numbered(0) + "\r\n" + Numbered(1) + "\r\n"));
+}
+
+void ChatViewTest::estimatedHeightsAreCorrected()
+{
+    // Lines of many lengths, most of them wrapped at the view's width.
+    ChatView view;
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    for (int i = 0; i < 200; ++i) {
+        const QString text = QString("word ").repeated(1 + (i * 7) % 40) + QString::number(i);
+        view.AppendLine(text, {{int(text.size()), Grey}});
+    }
+    view.SyncNow();
+    QScrollBar& bar = *view.verticalScrollBar();
+    // Paging through the whole log shows every line once.
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    for (int page = 0; page < 1000 && bar.value() < bar.maximum(); ++page) {
+        QTest::keyClick(&view, Qt::Key_PageDown);
+        QVERIFY(Draw(view));
+    }
+    QVERIFY(Draw(view));
+    QTRY_COMPARE(bar.value(), bar.maximum());
+    int total = 0;
+    for (int i = 0; i < view.LineCount(); ++i)
+        total += view.LineHeight(i);
+    QTRY_COMPARE(bar.maximum(), total + 2 * ChatView::Margin - view.viewport()->height());
+    QCOMPARE(view.LineAt(QPoint(10, view.viewport()->height() - ChatView::Margin - 1)), 199);
+}
+
+void ChatViewTest::newWidthLaysOutAgain()
+{
+    ChatView view;
+    view.resize(400, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QString text = QString("wrap me ").repeated(60) + QString(300, u'w');
+    view.AppendLine(text, {{int(text.size()), Grey}});
+    AddNumbered(view, 0, 3);
+    QVERIFY(Draw(view));
+    const int wide = view.LineHeight(0);
+    view.resize(200, 200);
+    QVERIFY(Draw(view));
+    QTRY_VERIFY(view.LineHeight(0) > wide * 3 / 2);
+    // A word longer than a row wraps inside it: every row fits.
+    QVERIFY(view.LineHeight(0) >= view.fontMetrics().horizontalAdvance(text) /
+                                      view.viewport()->width() * view.fontMetrics().height());
+    view.resize(400, 200);
+    QVERIFY(Draw(view));
+    QTRY_COMPARE(view.LineHeight(0), wide);
+    // Still at the bottom, showing the newest line.
+    QTRY_VERIFY(view.viewport()->rect().contains(view.LineRect(3)));
+}
+
+void ChatViewTest::followsItsFont()
+{
+    Shown shown(20);
+    QVERIFY(shown.exposed);
+    ChatView& view = shown.view;
+    QVERIFY(Draw(view));
+    const int small = view.LineHeight(19);
+    QFont font = view.font();
+    font.setPointSizeF(font.pointSizeF() * 2);
+    view.setFont(font);
+    QVERIFY(Draw(view));
+    QTRY_VERIFY(view.LineHeight(19) >= QFontMetrics(font).height());
+    QVERIFY(view.LineHeight(19) > small * 3 / 2);
+    QVERIFY(view.viewport()->rect().contains(view.LineRect(19)));
+}
+
+void ChatViewTest::findsAcrossATrim()
+{
+    Shown shown(0);
+    QVERIFY(shown.exposed);
+    ChatView& view = shown.view;
+    view.SetLimits(50, 0);
+    for (int i = 0; i < 50; ++i) {
+        const QString text = i % 10 == 3 ? QString("the Needle %1").arg(i) : Numbered(i);
+        view.AppendLine(text, {{int(text.size()), Grey}});
+    }
+    view.SyncNow();
+    QSignalSpy closed(&view, &ChatView::FindClosed);
+    view.setFocus();
+    QTRY_VERIFY(view.hasFocus());
+
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    FindBar* bar = view.Finder();
+    QTRY_VERIFY(bar->isVisible());
+    QVERIFY(bar->Box()->hasFocus());
+    QTest::keyClicks(bar->Box(), "neEDLE");
+    const auto matched = [&] {
+        const qint64 line = view.Match().line;
+        return line < 0 ? QString() : view.LineText(int(line - view.FirstLineNumber()));
+    };
+    QCOMPARE(matched(), QStringLiteral("the Needle 3"));
+    QVERIFY(!view.LineRect(int(view.Match().line - view.FirstLineNumber())).isEmpty());
+    QTest::keyClick(bar->Box(), Qt::Key_Return);
+    QCOMPARE(matched(), QStringLiteral("the Needle 13"));
+    QTest::keyClick(bar->Box(), Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(matched(), QStringLiteral("the Needle 3"));
+    QTest::keyClick(bar->Box(), Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(matched(), QStringLiteral("the Needle 43"));
+    QCOMPARE(bar->Status(), QStringLiteral("Wrapped to the bottom"));
+    QTest::keyClick(bar->Box(), Qt::Key_F3);
+    QCOMPARE(matched(), QStringLiteral("the Needle 3"));
+    QCOMPARE(bar->Status(), QStringLiteral("Wrapped to the top"));
+
+    // The found line goes while it is shown: the next find starts afresh.
+    AddNumbered(view, 50, 10);
+    QCOMPARE(view.Match().line, -1);
+    QVERIFY(Draw(view));
+    QTest::keyClick(bar->Box(), Qt::Key_Return);
+    QCOMPARE(matched(), QStringLiteral("the Needle 13"));
+    AddNumbered(view, 60, 50);
+    QVERIFY(Draw(view));
+    QTest::keyClick(bar->Box(), Qt::Key_Return);
+    QCOMPARE(view.Match().line, -1);
+    QCOMPARE(bar->Status(), QStringLiteral("Not found"));
+
+    QTest::keyClick(bar->Box(), Qt::Key_Escape);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(closed.count(), 1);
+}
+
+void ChatViewTest::contextMenuCopiesAndSelectsAll_data()
+{
+    QTest::addColumn<bool>("selection");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("entries");
+    QTest::newRow("copy") << true << 0 << "&Copy|Select All";
+    QTest::newRow("select all") << false << 1 << "&Copy (off)|Select All";
+}
+
+void ChatViewTest::contextMenuCopiesAndSelectsAll()
+{
+    QFETCH(bool, selection);
+    QFETCH(int, chosen);
+    QFETCH(QString, entries);
+    Shown shown(3);
+    QVERIFY(shown.exposed);
+    ChatView& view = shown.view;
+    if (selection)
+        view.SetSelection({0, 0}, {0, 4});
+    QApplication::clipboard()->clear();
+    QStringList seen;
+    // Chooses an entry of the menu once it shows, and closes it.
+    QTimer chooser;
+    connect(&chooser, &QTimer::timeout, &view, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (const QAction* action : menu->actions())
+            seen << action->text() + (action->isEnabled() ? "" : " (off)");
+        menu->actions().value(chosen)->trigger();
+        menu->close();
+    });
+    chooser.start(10);
+    const QPoint at(20, 20);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &event);
+    QCOMPARE(seen.join('|'), entries);
+    if (selection)
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("line"));
+    else
+        QCOMPARE(view.SelectedText(), view.Text());
+}
+
+void ChatViewTest::screenReadersReadTheText()
+{
+    ChatView view;
+    view.SetLimits(3, 0);
+    AddNumbered(view, 0, 5);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+    QVERIFY(accessible);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    QVERIFY(text);
+    QVERIFY(accessible->state().readOnly);
+    const QString all = Numbered(2) + "\n" + Numbered(3) + "\n" + Numbered(4) + "\n";
+    QCOMPARE(text->characterCount(), all.size());
+    QCOMPARE(text->text(0, text->characterCount()), all);
+    QCOMPARE(accessible->text(QAccessible::Value), all);
+    const int second = int(Numbered(2).size()) + 1;
+    QCOMPARE(text->text(second + 5, second + 10), QStringLiteral("00003"));
+
+    QCOMPARE(text->selectionCount(), 0);
+    view.SetSelection({view.FirstLineNumber() + 1, 5}, {view.FirstLineNumber() + 2, 4});
+    QCOMPARE(text->selectionCount(), 1);
+    int start = 0, end = 0;
+    text->selection(0, &start, &end);
+    QCOMPARE(text->text(start, end), view.SelectedText().replace("\r\n", "\n"));
+    // A screen reader may select too.
+    text->setSelection(0, second, second + 4);
+    QCOMPARE(view.SelectedText(), QStringLiteral("line"));
+}
+
+void ChatViewTest::selectionIsThePrimarySelection()
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        QSKIP("this platform has no primary selection");
+    Shown shown(5);
+    QVERIFY(shown.exposed);
+    ChatView& view = shown.view;
+    QTest::mouseDClick(
+        view.viewport(), Qt::LeftButton, {},
+        InLine(view, 3, ChatView::Margin + view.fontMetrics().horizontalAdvance("line 000")));
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("00003"));
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), view.Text());
+}
+
+ZARVO_TEST(ChatViewTest)
+#include "tst_ChatView.moc"
