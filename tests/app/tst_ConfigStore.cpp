@@ -318,8 +318,8 @@ void ConfigStoreTest::passwordOfAnotherKeyIsNeverSent()
     // One red line says what to do, and no connection is even begun.
     const QList<Line> after = app.LogLines();
     QCOMPARE(after.size(), before.size() + 1);
-    QCOMPARE(after.mid(0, before.size() - 1), before.mid(0, before.size() - 1));
-    const Line added = after[before.size() - 1];
+    QCOMPARE(after.mid(0, before.size()), before);
+    const Line added = after[before.size()];
     QCOMPARE(added.size(), 1);
     QCOMPARE(added[0].colour, colour::Red);
     QVERIFY2(added[0].text.startsWith("The password in section [" + section + "] of " +

@@ -434,7 +434,7 @@ private slots:
         const QStringList lines = Lines(main);
         const qsizetype at = lines.indexOf(unreadable);
         QVERIFY(!QTest::qWaitFor([&] { return Lines(main).size() > lines.size(); }, 300));
-        QVERIFY2(Lines(main).mid(at) == QStringList({unreadable, QString()}),
+        QVERIFY2(Lines(main).mid(at) == QStringList({unreadable}),
                  qPrintable(Lines(main).mid(at).join('|')));
         QVERIFY(!main.ReconnectPending());
         QVERIFY(client.dialogs.boxes.isEmpty());
