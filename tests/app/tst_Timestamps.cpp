@@ -125,7 +125,8 @@ private slots:
         app.main->RTB->setFocus();
         QTest::keyClick(app.main->RTB, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(app.main->RTB, Qt::Key_C, Qt::ControlModifier);
-        QVERIFY(QApplication::clipboard()->text().startsWith("[08:00:00] one\n[08:00:01] two"));
+        QCOMPARE(QApplication::clipboard()->text().remove(u'\r'),
+                 QStringLiteral("[08:00:00] one\n[08:00:01] two\n"));
     }
 
     void setupSwitchesThemAndKeepsTheFormat()
