@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -35,6 +36,28 @@ bool MakeFolders(const QString& path, QString* failedPath, int* error)
         }
     }
     return true;
+}
+
+// What each byte of the chat's code page becomes in the file, as UTF-8: control characters as
+// their visible symbols (a tab stays), C1 controls as blanks. Made once, never changed.
+const std::array<QByteArray, 256>& FileForms()
+{
+    static const std::array<QByteArray, 256> forms = [] {
+        std::array<QByteArray, 256> made;
+        for (int byte = 0; byte < 256; ++byte) {
+            QString shown = platform::ToScreen(QByteArray(1, char(byte)));
+            for (QChar& c : shown) {
+                const char16_t u = c.unicode();
+                if ((u < 0x20 && u != u'\t') || u == 0x7F)
+                    c = QChar(u == 0x7F ? char16_t(0x2421) : char16_t(0x2400 + u));
+                else if (u >= 0x80 && u < 0xA0)
+                    c = QLatin1Char(' ');
+            }
+            made[byte] = shown.toUtf8();
+        }
+        return made;
+    }();
+    return forms;
 }
 
 bool WriteAll(int fd, const QByteArray& bytes, int* error)
@@ -145,17 +168,30 @@ QString ChatLogFile::PathFor(const QDate& date) const
 
 QByteArray ChatLogFile::FileLine(const QByteArray& stamp, const QList<ChatPiece>& pieces)
 {
-    QString line = platform::ToScreen(stamp);
+    const std::array<QByteArray, 256>& forms = FileForms();
+    qsizetype size = stamp.size() + 1;
     for (const ChatPiece& piece : pieces)
-        line += platform::ToScreen(piece.text);
-    for (QChar& c : line) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\t') || u == 0x7F)
-            c = QChar(u == 0x7F ? char16_t(0x2421) : char16_t(0x2400 + u));
-        else if (u >= 0x80 && u < 0xA0)
-            c = QLatin1Char(' ');
-    }
-    return line.toUtf8() + '\n';
+        size += piece.text.size();
+    QByteArray line;
+    line.reserve(size + size / 4);
+    // Runs of plain ASCII go as they are; every other byte by its form.
+    const auto add = [&](const QByteArray& text) {
+        qsizetype run = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const auto byte = quint8(text[i]);
+            if (byte >= 0x20 && byte < 0x7F)
+                continue;
+            line.append(text.constData() + run, i - run);
+            line += forms[byte];
+            run = i + 1;
+        }
+        line.append(text.constData() + run, text.size() - run);
+    };
+    add(stamp);
+    for (const ChatPiece& piece : pieces)
+        add(piece.text);
+    line += '\n';
+    return line;
 }
 
 QString ChatLogFile::AccountFolder(const QByteArray& account)
