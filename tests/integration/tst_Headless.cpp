@@ -305,14 +305,8 @@ private slots:
         QVERIFY(bnet.Listen(QHostAddress(address), 6112));
         QTemporaryDir dir;
         const quint16 port = telnettest::FreePort();
-        QVERIFY(clientrig::WriteConfig(dir, clientrig::DemoConfig(address, "RATS") +
-                                                "[Telnet]\r\nEnabled=1\r\nPassword=sesame\r\n"
-                                                "Always=1\r\nCommands=1\r\nPort=" +
-                                                QByteArray::number(port) + "\r\n"));
         QProcess zarvo;
-        zarvo.setProcessEnvironment(HeadlessEnvironment(keyHome.path()));
-        zarvo.start(QStringLiteral(ZARVO_PROGRAM), {"--headless", "--config-dir", dir.path()});
-        QVERIFY(zarvo.waitForStarted());
+        QVERIFY(StartSteerable(zarvo, dir, address, port));
         QVERIFY(clientrig::ZephHandshake(zeph, ZephVersionByte(1, 0xCD), 7, 1, 15000));
         QVERIFY(clientrig::TakeAnnounce(bnet));
         bnet.CloseClient();
@@ -341,14 +335,8 @@ private slots:
         QVERIFY2(server.Listen(QHostAddress(address)), qPrintable(server.ErrorString()));
         QTemporaryDir dir;
         const quint16 port = telnettest::FreePort();
-        QVERIFY(clientrig::WriteConfig(dir, clientrig::DemoConfig(address, "RATS") +
-                                                "[Telnet]\r\nEnabled=1\r\nPassword=sesame\r\n"
-                                                "Always=1\r\nCommands=1\r\nPort=" +
-                                                QByteArray::number(port) + "\r\n"));
         QProcess zarvo;
-        zarvo.setProcessEnvironment(HeadlessEnvironment(keyHome.path()));
-        zarvo.start(QStringLiteral(ZARVO_PROGRAM), {"--headless", "--config-dir", dir.path()});
-        QVERIFY(zarvo.waitForStarted());
+        QVERIFY(StartSteerable(zarvo, dir, address, port));
         QByteArray out;
         QTRY_VERIFY_WITH_TIMEOUT(
             (out += zarvo.readAllStandardOutput(), out.contains("Joined channel Zarvo Demo")),
@@ -370,6 +358,20 @@ private slots:
     }
 
 private:
+    // A headless bot whose console stays up and takes commands (password "sesame").
+    bool StartSteerable(QProcess& zarvo, const QTemporaryDir& dir, const QString& address,
+                        quint16 port)
+    {
+        if (!clientrig::WriteConfig(dir, clientrig::DemoConfig(address, "RATS") +
+                                             "[Telnet]\r\nEnabled=1\r\nPassword=sesame\r\n"
+                                             "Always=1\r\nCommands=1\r\nPort=" +
+                                             QByteArray::number(port) + "\r\n"))
+            return false;
+        zarvo.setProcessEnvironment(HeadlessEnvironment(keyHome.path()));
+        zarvo.start(QStringLiteral(ZARVO_PROGRAM), {"--headless", "--config-dir", dir.path()});
+        return zarvo.waitForStarted();
+    }
+
     QTemporaryDir keyHome;
 };
 
