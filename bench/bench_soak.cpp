@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -435,8 +436,9 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         _exit(0);
     }
-    std::printf("%-10s %9s %10s %10s %10s %8s %8s %10s %10s\n", "lines", "in log", "RSS MiB",
-                "wall us/l", "CPU us/l", "drawn", "keys", "key med ms", "key max ms");
+    std::printf("%-10s %9s %10s %9s %9s %10s %10s %8s %8s %10s %10s\n", "lines", "in log",
+                "RSS MiB", "heap used", "heap free", "wall us/l", "CPU us/l", "drawn", "keys",
+                "key med ms", "key max ms");
     std::fflush(stdout);
 
     std::unique_ptr<KeyProbe> probe;
@@ -471,8 +473,10 @@ int main(int argc, char** argv)
         if (at20000 == 0)
             at20000 = resident;
         highest = std::max(highest, resident);
-        std::printf("%-10lld %9d %10.1f %10.2f %10.2f %8lld %8zu %10.1f %10.1f\n", shown,
-                    LinesInLog(*main), resident,
+        const struct mallinfo2 heap = mallinfo2();
+        std::printf("%-10lld %9d %10.1f %9.1f %9.1f %10.2f %10.2f %8lld %8zu %10.1f %10.1f\n",
+                    shown, LinesInLog(*main), resident, double(heap.uordblks) / 1048576.0,
+                    double(heap.fordblks) / 1048576.0,
                     double(segment.nsecsElapsed()) / 1e3 / double(lines),
                     (cpu - cpuMark) * 1e6 / double(lines), drawn, delays.size(), median, worst);
         std::fflush(stdout);
