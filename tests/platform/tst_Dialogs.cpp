@@ -3,39 +3,67 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
-#include <memory>
 
 using platform::BoxIcon;
 using platform::QtDialogs;
 
 namespace {
 
-// Runs handle on the modal window once it is up, from inside its own event loop. Closes any
-// modal window that is still open after a while, so a failure cannot hang the run.
-template <typename Window> void WhenModalShown(std::function<void(Window*)> handle)
-{
-    auto* timer = new QTimer;
-    auto waited = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, waited, handle] {
-        if (auto* window = qobject_cast<Window*>(QApplication::activeModalWidget())) {
-            timer->deleteLater();
-            handle(window);
-        } else if (++*waited > 500) {
-            timer->deleteLater();
-            if (QWidget* other = QApplication::activeModalWidget())
-                other->close();
+// Drives a modal window from inside its own event loop: every 10 ms while the window is up,
+// act runs on it again, as an action such as accept() may be refused while the window is still
+// settling (a file dialog's model learns of the file a little later). The window must close
+// before the deadline; if it does not, it is closed, so the run goes on, and TimedOut() says so.
+template <typename Window> class ModalDriver {
+public:
+    explicit ModalDriver(std::function<void(Window*)> act, int deadlineMs = 10000)
+        : act_(std::move(act)), deadline_(deadlineMs)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+        timer_.start(10);
+    }
+    bool TimedOut() const { return timedOut_; }
+    bool Seen() const { return seen_; }
+
+private:
+    void Tick()
+    {
+        if (!seen_) {
+            window_ = qobject_cast<Window*>(QApplication::activeModalWidget());
+            seen_ = !window_.isNull();
         }
-    });
-    timer->start(10);
-}
+        if (seen_ && (window_.isNull() || !window_->isVisible())) {
+            timer_.stop(); // it closed: done
+            return;
+        }
+        if (deadline_.hasExpired()) {
+            timer_.stop();
+            timedOut_ = true;
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+            return;
+        }
+        if (seen_)
+            act_(window_.data());
+    }
+
+    std::function<void(Window*)> act_;
+    QDeadlineTimer deadline_;
+    QTimer timer_;
+    QPointer<Window> window_;
+    bool seen_ = false;
+    bool timedOut_ = false;
+};
 
 } // namespace
 
@@ -89,7 +117,9 @@ void DialogsTest::messageBox()
     Qt::TextFormat seenFormat = Qt::AutoText;
     QMessageBox::StandardButtons seenButtons;
     int ticksWhenShown = -1;
-    WhenModalShown<QMessageBox>([&](QMessageBox* box) {
+    ModalDriver<QMessageBox> driver([&](QMessageBox* box) {
+        if (ticksWhenShown >= 0)
+            return; // OK is already on its way
         seenText = box->text();
         seenTitle = box->windowTitle();
         seenIcon = box->icon();
@@ -101,6 +131,7 @@ void DialogsTest::messageBox()
 
     QtDialogs dialogs;
     dialogs.MessageBox(text, title, BoxIcon(icon));
+    QVERIFY(!driver.TimedOut());
 
     QCOMPARE(seenText, text);
     QCOMPARE(seenTitle, shownTitle);
@@ -123,20 +154,27 @@ void DialogsTest::openFile()
     QtDialogs dialogs;
     QString seenTitle;
     QStringList seenFilters;
-    WhenModalShown<QFileDialog>([&](QFileDialog* dialog) {
+    ModalDriver<QFileDialog> choose([&](QFileDialog* dialog) {
         seenTitle = dialog->windowTitle();
         seenFilters = dialog->nameFilters();
-        dialog->selectFile(path);
+        // Typed as a user would: selectFile() leaves a focused name box alone, and the dialog's
+        // model may not list the file yet.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(path);
         static_cast<QDialog*>(dialog)->accept(); // runs the file dialog's own accept
     });
     QCOMPARE(dialogs.OpenFile(QStringLiteral("Choose the game file"),
                               QStringLiteral("Programs (*.exe);;All files (*)")),
              path);
+    QVERIFY(!choose.TimedOut());
     QCOMPARE(seenTitle, QStringLiteral("Choose the game file"));
     QCOMPARE(seenFilters, (QStringList{"Programs (*.exe)", "All files (*)"}));
 
-    WhenModalShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    ModalDriver<QFileDialog> cancel([](QFileDialog* dialog) { dialog->reject(); });
     QCOMPARE(dialogs.OpenFile(QStringLiteral("Choose"), QString()), QString());
+    QVERIFY(cancel.Seen());
+    QVERIFY(!cancel.TimedOut());
 }
 
 ZARVO_TEST(DialogsTest)
