@@ -1,12 +1,14 @@
-// The dark views as drawn: the chat log's scroll-bar thumb stands out from its groove and is
-// drawn with the same palettes every time, and the chat log and the user list show in their
-// frame which of them has the keyboard.
+// The dark views as drawn: the chat log's scroll-bar thumb stands out from its groove, a dark
+// view's scroll bar is drawn with the same palettes every time, and the chat log and the user
+// list show in their frame which of them has the keyboard.
 #include "AppFixture.h"
 #include "TestRegistry.h"
+#include "app/DarkPalette.h"
 
 #include <QComboBox>
 #include <QImage>
 #include <QProxyStyle>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -89,13 +91,12 @@ private slots:
     // filled its pixmap cache to the limit in a flood, with copies of the same arrows.
     void scrollBarKeepsItsPalettes()
     {
-        AppFixture app;
-        app.main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app.main.get()));
-        for (int i = 0; i < 300; ++i)
-            app.main->WriteChat("line " + QByteArray::number(i), colour::LightGrey);
-        QCoreApplication::processEvents();
-        QScrollBar* bar = app.main->RTB->verticalScrollBar();
+        QScrollArea view;
+        ui::SetDarkPalette(&view);
+        QScrollBar* bar = view.verticalScrollBar();
+        bar->setRange(0, 1000);
+        bar->setPageStep(100);
+        bar->resize(16, 300);
         auto* dark = qobject_cast<QProxyStyle*>(bar->style());
         QVERIFY(dark);
         const QString base = dark->baseStyle()->name();
