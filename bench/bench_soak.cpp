@@ -39,7 +39,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <functional>
 #include <malloc.h>
 #include <netinet/in.h>
@@ -278,6 +280,18 @@ private:
     std::thread thread_;
 };
 
+// Tells a `perf record --control fifo:PATH -D -1` run around the program to record only the
+// flood: PATH comes from SOAK_PERF_CONTROL; without it, nothing happens.
+void TellProfiler(const char* command)
+{
+    static const int fifo = [] {
+        const QByteArray path = qgetenv("SOAK_PERF_CONTROL");
+        return path.isEmpty() ? -1 : open(path.constData(), O_WRONLY | O_NONBLOCK);
+    }();
+    if (fifo >= 0 && write(fifo, command, std::strlen(command)) < 0)
+        Fail("cannot write to the profiler's control file");
+}
+
 // Counts the paint events of a widget, or of the viewport of a scroll area (what shows its
 // text), to show that the log is drawn during the flood.
 class PaintCounter : public QObject {
@@ -510,6 +524,7 @@ int main(int argc, char** argv)
         const double resident = sample();
         nextSample = nextSample < every ? every : nextSample + every;
         if (shown >= total) {
+            TellProfiler("disable\n");
             probe.reset();
             kill(peer, SIGKILL);
             summary(resident);
@@ -526,6 +541,7 @@ int main(int argc, char** argv)
     QObject::connect(&main->sckBnet, &platform::Socket::OnError, &app, &QApplication::quit);
     segment.start();
     run.start();
+    TellProfiler("enable\n");
     cpuMark = cpuStart = CpuSeconds();
     main->sckBnet.Connect(QString::fromLatin1(host), ntohs(address.sin_port));
     app.exec();
