@@ -1,8 +1,9 @@
 // A long run as users have it: the real, shown main window logged on to a peer in another
 // process that writes chat events into the real socket, never waiting for the reader: as fast
 // as the socket takes them, in 60 KB writes, or paced at a number of lines a second. Samples
-// resident memory, processor and wall-clock time a line, the delay of key presses in the input
-// line and how often the log was drawn along the way, and sums the run up in one line.
+// resident memory, the heap in use and held free, processor and wall-clock time a line, the
+// delay of key presses in the input line and how often the log was drawn along the way, and
+// sums the run up in one line.
 //
 //   bench_soak [--lines N] [--rate N] [--mixed] [--every N] [--no-keys] [--log-lines N]
 //              [--log-characters N] [--address A] [--stay] [--start] [--bare]
@@ -15,7 +16,8 @@
 // (scripts/soak --heap) lists as "leaked" exactly what the program held after the last line;
 // --start leaves the same way once the window is drawn, before the first line, and --bare
 // does so with a bare window instead of the program's, to compare. --stay instead stops the
-// peer and leaves the window open, to try it by hand.
+// peer and leaves the window open, to try it by hand. --address sets the loopback address the
+// peer listens on (127.0.0.1 by default).
 #include "app/frmMain.h"
 #include "platform/Dialogs.h"
 
