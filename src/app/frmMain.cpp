@@ -254,7 +254,10 @@ void frmMain::WriteChat(const QByteArray& text1, quint32 colour1, const QByteArr
                         quint32 colour2, const QByteArray& text3, quint32 colour3,
                         const QByteArray& text4, quint32 colour4)
 {
-    const auto joined = [](QByteArray text) { return text.replace("\r\n", ""); };
+    // Most pieces hold no line end; those are passed on without a copy.
+    const auto joined = [](QByteArray text) {
+        return text.contains("\r\n") ? text.replace("\r\n", "") : text;
+    };
     WriteChatPairs({{colour1, joined(text1)},
                     {colour2, joined(text2)},
                     {colour3, joined(text3)},
