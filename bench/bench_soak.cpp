@@ -338,7 +338,7 @@ void WaitUntilDrawn(QWidget* widget)
 // The lines the chat log holds now.
 int LinesInLog(const frmMain& main)
 {
-    return main.RTB->document()->blockCount() - 1;
+    return main.RTB->LineCount();
 }
 
 } // namespace
