@@ -71,14 +71,6 @@ ChatView::ChatView(QWidget* parent) : QAbstractScrollArea(parent)
         following_ = false;
     });
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, &ChatView::UpdateFollowing);
-    findBar_ = new FindBar(this);
-    findBar_->hide();
-    connect(findBar_, &FindBar::Opened, this,
-            [this](int height) { setViewportMargins(0, 0, 0, height); });
-    connect(findBar_, &FindBar::Closed, this, [this] {
-        setViewportMargins(0, 0, 0, 0);
-        emit FindClosed();
-    });
     sinceFrame_.start();
     const QFontMetricsF metrics(font());
     rowHeight_ = metrics.height();
@@ -88,6 +80,21 @@ ChatView::ChatView(QWidget* parent) : QAbstractScrollArea(parent)
 ChatView::~ChatView()
 {
     ForgetLayouts();
+}
+
+FindBar* ChatView::Finder()
+{
+    if (findBar_)
+        return findBar_;
+    findBar_ = new FindBar(this);
+    findBar_->hide();
+    connect(findBar_, &FindBar::Opened, this,
+            [this](int height) { setViewportMargins(0, 0, 0, height); });
+    connect(findBar_, &FindBar::Closed, this, [this] {
+        setViewportMargins(0, 0, 0, 0);
+        emit FindClosed();
+    });
+    return findBar_;
 }
 
 void ChatView::AppendLine(const QString& text, const QList<Run>& runs)
@@ -482,7 +489,7 @@ void ChatView::paintEvent(QPaintEvent*)
 void ChatView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (findBar_->isVisible())
+    if (findBar_ && findBar_->isVisible())
         findBar_->setGeometry(findBar_->Place());
     SyncNow();
 }
@@ -649,11 +656,11 @@ void ChatView::keyPressEvent(QKeyEvent* event)
     } else if (event == QKeySequence::SelectAll) {
         SelectAll();
     } else if (event == QKeySequence::Find) {
-        findBar_->Open();
+        Finder()->Open();
     } else if (event == QKeySequence::FindNext) {
-        findBar_->Step(true);
+        Finder()->Step(true);
     } else if (event == QKeySequence::FindPrevious) {
-        findBar_->Step(false);
+        Finder()->Step(false);
     } else if (event->key() == Qt::Key_PageUp) {
         bar->triggerAction(QAbstractSlider::SliderPageStepSub);
     } else if (event->key() == Qt::Key_PageDown) {

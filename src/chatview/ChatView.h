@@ -97,7 +97,8 @@ public:
     // Brings the scroll bar and the picture up to date now instead of at the next frame.
     void SyncNow();
 
-    FindBar* Finder() const { return findBar_; }
+    // The find bar, made the first time it is wanted: most sessions never look for a word.
+    FindBar* Finder();
     enum FindResult { Found, Wrapped, NotFound };
     // Highlights every place of the text, without regard to case, and goes to the next or the
     // previous one from the current match; again: past the current match, else from it.

@@ -398,8 +398,12 @@ void ChatViewTest::findsAcrossATrim()
     view.setFocus();
     QTRY_VERIFY(view.hasFocus());
 
+    // The bar is made when first wanted, not with the view.
+    QVERIFY(!view.findChild<FindBar*>());
     QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
-    FindBar* bar = view.Finder();
+    FindBar* bar = view.findChild<FindBar*>();
+    QVERIFY(bar);
+    QCOMPARE(view.Finder(), bar);
     QTRY_VERIFY(bar->isVisible());
     QVERIFY(bar->Box()->hasFocus());
     QTest::keyClicks(bar->Box(), "neEDLE");
