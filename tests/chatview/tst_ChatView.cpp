@@ -75,6 +75,8 @@ class ChatViewTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void linesReadBackExactly_data();
+    void linesReadBackExactly();
     void copyIsExact_data();
     void copyIsExact();
     void mouseSelects_data();
@@ -94,6 +96,47 @@ private slots:
     void selectionIsThePrimarySelection();
 };
 
+void ChatViewTest::linesReadBackExactly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<ChatView::Run>>("runs");
+
+    QString latin1;
+    for (int ch = 1; ch <= 0xFF; ++ch)
+        latin1 += QChar(ch);
+    QTest::newRow("empty") << QString() << QList<ChatView::Run>{};
+    QTest::newRow("every Latin-1 character")
+        << latin1 << QList<ChatView::Run>{{0x7F, Yellow}, {0x80, Grey}};
+    // Characters a single-byte code page maps above U+00FF, and the first one past Latin-1.
+    QTest::newRow("euro and curly quotes") << QStringLiteral("\u201Ccaf\u00E9\u201D costs 3 \u20AC")
+                                           << QList<ChatView::Run>{{16, Grey}};
+    QTest::newRow("just past Latin-1")
+        << QStringLiteral("\u00FF\u0100") << QList<ChatView::Run>{{1, Yellow}, {1, Grey}};
+    QTest::newRow("surrogate pair")
+        << QStringLiteral("a \U0001F600 b") << QList<ChatView::Run>{{2, Yellow}, {4, Grey}};
+    QTest::newRow("runs shorter than the text")
+        << QStringLiteral("a\rb\nc") << QList<ChatView::Run>{{1, Yellow}};
+}
+
+void ChatViewTest::linesReadBackExactly()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<ChatView::Run>, runs);
+    Shown shown(20);
+    ChatView& view = shown.view;
+    view.AppendLine(text, runs);
+    AddNumbered(view, 20, 1);
+    QVERIFY(Draw(view));
+    const int index = view.LineCount() - 2;
+    QCOMPARE(view.LineText(index), text);
+    QCOMPARE(view.LineLength(index), int(text.size()));
+    QCOMPARE(view.LineRuns(index), runs);
+    QCOMPARE(view.LineText(index + 1), Numbered(20));
+    QVERIFY(view.Text().endsWith(text + "\r\n" + Numbered(20) + "\r\n"));
+    view.SetSelection({view.FirstLineNumber() + index, 0}, {view.FirstLineNumber() + index + 1, 0});
+    QCOMPARE(view.SelectedText(), text + "\r\n");
+}
+
 void ChatViewTest::copyIsExact_data()
 {
     QTest::addColumn<QStringList>("lines");
@@ -107,6 +150,9 @@ void ChatViewTest::copyIsExact_data()
     QTest::newRow("inside a line") << lines << QList<int>{1, 2, 1, 9} << "lone CR";
     QTest::newRow("across a line end") << lines << QList<int>{0, 6, 1, 1} << "line\r\na";
     QTest::newRow("dragged upwards") << lines << QList<int>{2, 3, 1, 14} << "a lone LF\r\ncaf";
+    QTest::newRow("from a wide line into a Latin-1 one")
+        << QStringList{"\u201Cquoted\u201D", "caf\u00e9 au lait"} << QList<int>{0, 1, 1, 4}
+        << "quoted\u201D\r\ncaf\u00e9";
     QTest::newRow("a whole line with its end")
         << lines << QList<int>{2, 0, -1, 0} << "caf\u00e9 \u20ac\r\n";
 }
