@@ -3,12 +3,14 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QWidget>
+#include <utility>
 
 namespace ui {
 
@@ -44,15 +46,37 @@ public:
         }
         QStyleOptionSlider rest = *bar;
         rest.subControls &= ~SC_ScrollBarSlider;
-        rest.palette.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
+        rest.palette = PaletteWithButton(bar->palette, QColor(0x30, 0x30, 0x30));
         QProxyStyle::drawComplexControl(control, &rest, painter, widget);
         if (!(bar->subControls & SC_ScrollBarSlider))
             return;
         QStyleOptionSlider thumb = *bar;
         thumb.subControls = SC_ScrollBarSlider;
-        thumb.palette.setColor(QPalette::Button, QColor(0xA8, 0xA8, 0xA8));
+        thumb.palette = PaletteWithButton(bar->palette, QColor(0xA8, 0xA8, 0xA8));
         QProxyStyle::drawComplexControl(control, &thumb, painter, widget);
     }
+
+private:
+    // The palettes the groove and the thumb are drawn with, made once for each palette of a
+    // bar: the base style keeps what it drew under the palette's key, which every change of a
+    // palette renews, so palettes made at every paint filled its pixmap cache up to its limit
+    // (10 MB) with copies of the same arrows.
+    const QPalette& PaletteWithButton(const QPalette& bar, const QColor& button) const
+    {
+        const auto key = std::make_pair(bar.cacheKey(), button.rgb());
+        auto made = palettes_.find(key);
+        if (made == palettes_.end()) {
+            // Bars change their palettes seldom; this only bounds what old ones leave.
+            if (palettes_.size() >= 64)
+                palettes_.clear();
+            QPalette palette = bar;
+            palette.setColor(QPalette::Button, button);
+            made = palettes_.insert(key, palette);
+        }
+        return made.value();
+    }
+
+    mutable QHash<std::pair<qint64, QRgb>, QPalette> palettes_;
 };
 
 // The dark view's style on the view itself (its frame) and on its scroll bars.

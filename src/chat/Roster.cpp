@@ -17,7 +17,8 @@ namespace {
 constexpr int MinimumCapacity = 64;
 }
 
-RosterModel::RosterModel(QObject* parent) : QAbstractListModel(parent)
+RosterModel::RosterModel(QObject* parent)
+    : QAbstractListModel(parent), pictures_(Parse0F::ProductPictureCount)
 {
     tree_.assign(MinimumCapacity + 1, 0);
 }
@@ -158,10 +159,14 @@ QVariant RosterModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return platform::ToScreen(slot.name);
-    case Qt::DecorationRole:
-        if (slot.icon >= 1 && slot.icon <= pictures_.size())
-            return pictures_[slot.icon - 1];
-        return {};
+    case Qt::DecorationRole: {
+        if (slot.icon < 1 || slot.icon > pictures_.size())
+            return {};
+        QPixmap& picture = pictures_[slot.icon - 1];
+        if (picture.isNull())
+            picture = QPixmap::fromImage(Parse0F::DrawProductPicture(slot.icon));
+        return picture;
+    }
     default:
         return {};
     }
@@ -177,11 +182,6 @@ QVariant RosterModel::headerData(int section, Qt::Orientation orientation, int r
 Roster::Roster(RosterView* view, QMenu* popup, QObject* parent)
     : QObject(parent), view_(view), popup_(popup), model_(new RosterModel(this))
 {
-    QList<QPixmap> pictures;
-    for (int i = 1; i <= Parse0F::ProductPictureCount; ++i)
-        pictures.append(QPixmap::fromImage(Parse0F::DrawProductPicture(i)));
-    model_->SetPictures(std::move(pictures));
-
     view_->setModel(model_);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -22,8 +22,6 @@ class RosterModel : public QAbstractListModel {
 public:
     explicit RosterModel(QObject* parent = nullptr);
 
-    void SetPictures(QList<QPixmap> pictures) { pictures_ = std::move(pictures); }
-
     void Add(const QByteArray& name, int icon);
     bool RemoveFirst(const QByteArray& name);
     bool SetIcon(const QByteArray& name, int icon);
@@ -53,7 +51,9 @@ private:
     std::vector<int> tree_; // 1-based Fenwick tree of live flags, sized to its capacity
     QHash<QByteArray, QList<int>> byName_; // live slots of each name, oldest first
     int live_ = 0;
-    QList<QPixmap> pictures_;
+    // The 25 pictures, each drawn when it is first shown: a channel shows a few of them, and
+    // drawing them all at start took 0.45 MiB, most of it for the lettering's font sizes.
+    mutable QList<QPixmap> pictures_;
 };
 
 class Roster : public QObject {

@@ -1,14 +1,19 @@
-// The dark views as drawn: the chat log's scroll-bar thumb stands out from its groove, and the
-// chat log and the user list show in their frame which of them has the keyboard.
+// The dark views as drawn: the chat log's scroll-bar thumb stands out from its groove, a dark
+// view's scroll bar is drawn with the same palettes every time, and the chat log and the user
+// list show in their frame which of them has the keyboard.
 #include "AppFixture.h"
 #include "Dialogs.h"
 #include "TestRegistry.h"
+#include "app/DarkPalette.h"
 
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QProxyStyle>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QTest>
 
@@ -28,6 +33,21 @@ double Lightness(const QImage& image, const QRect& area)
     }
     return count ? sum / count : 0;
 }
+
+// Stands under the dark style and notes the palette key of every scroll bar drawn, by the
+// parts drawn with it.
+class PaletteRecorder : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override
+    {
+        if (control == CC_ScrollBar)
+            keys[option->subControls].insert(option->palette.cacheKey());
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+    mutable QHash<int, QSet<qint64>> keys;
+};
 
 } // namespace
 
@@ -68,6 +88,32 @@ private slots:
                                    groove.bottom() - thumb.bottom() - 6));
         QVERIFY2(inThumb - inGroove > 80,
                  qPrintable(QString("thumb %1, groove %2").arg(inThumb).arg(inGroove)));
+    }
+
+    // The style keeps what it drew under the palette's key: a palette made anew at every paint
+    // filled its pixmap cache to the limit in a flood, with copies of the same arrows.
+    void scrollBarKeepsItsPalettes()
+    {
+        QScrollArea view;
+        ui::SetDarkPalette(&view);
+        QScrollBar* bar = view.verticalScrollBar();
+        bar->setRange(0, 1000);
+        bar->setPageStep(100);
+        bar->resize(16, 300);
+        auto* dark = qobject_cast<QProxyStyle*>(bar->style());
+        QVERIFY(dark);
+        const QString base = dark->baseStyle()->name();
+        auto* recorder = new PaletteRecorder(QStyleFactory::create(base));
+        dark->setBaseStyle(recorder);
+        for (int step = 0; step < 4; ++step) {
+            bar->setValue(bar->maximum() * step / 4);
+            bar->grab();
+        }
+        const QHash<int, QSet<qint64>> keys = recorder->keys;
+        dark->setBaseStyle(QStyleFactory::create(base));
+        QCOMPARE(keys.size(), 2); // the groove with the arrows, and the thumb
+        for (auto part = keys.cbegin(); part != keys.cend(); ++part)
+            QCOMPARE(part.value().size(), 1);
     }
 
     void focusShowsInTheFrame_data()

@@ -52,6 +52,8 @@ private slots:
     void ctrlLClearsTheLog();
     void helpShowsItsBoxAndTouchesNothing();
     void aboutIsOneModelessWindow();
+    void programIconAtEverySize_data();
+    void programIconAtEverySize();
     void shutDownClosesBothConnectionsFirst_data();
     void shutDownClosesBothConnectionsFirst();
     void minimizeToTray();
@@ -275,6 +277,34 @@ void MainWindowTest::aboutIsOneModelessWindow()
 
     app.main->mnuAbout_Click();
     QCOMPARE(app.main->findChildren<frmAbout*>().size(), 1);
+}
+
+void MainWindowTest::programIconAtEverySize_data()
+{
+    QTest::addColumn<QSize>("asked");
+    QTest::addColumn<int>("side");
+    for (const int size : frmAbout::ProgramIconSizes)
+        QTest::addRow("%d", size) << QSize(size, size) << size;
+    QTest::newRow("between two sizes") << QSize(24, 24) << 24;
+    QTest::newRow("not square") << QSize(40, 20) << 20;
+}
+
+// The window's icon is drawn when asked for, at every size the installed icon files have.
+void MainWindowTest::programIconAtEverySize()
+{
+    QFETCH(QSize, asked);
+    QFETCH(int, side);
+    AppFixture app;
+    const QIcon icon = app.main->windowIcon();
+    QList<QSize> sizes;
+    for (const int size : frmAbout::ProgramIconSizes)
+        sizes.append(QSize(size, size));
+    QCOMPARE(icon.availableSizes(), sizes);
+
+    const QImage drawn = icon.pixmap(asked, 1.0).toImage();
+    QCOMPARE(drawn.size(), QSize(side, side));
+    QCOMPARE(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             frmAbout::ProgramIconImage(side));
 }
 
 void MainWindowTest::shutDownClosesBothConnectionsFirst_data()

@@ -1,6 +1,7 @@
 // The user list: order, duplicates and find by name against a plain reference list, the view's
 // look, the selection and the right-button popup.
 #include "TestRegistry.h"
+#include "chat/ProductIcon.h"
 #include "chat/Roster.h"
 #include "chat/RosterView.h"
 
@@ -166,6 +167,12 @@ private slots:
         QCOMPARE(first.data(Qt::DisplayRole).toString(), QString::fromUtf8("René"));
         const QPixmap picture = first.data(Qt::DecorationRole).value<QPixmap>();
         QCOMPARE(picture.size(), QSize(28, 14));
+        QCOMPARE(picture.toImage(), Parse0F::DrawProductPicture(15));
+        QVERIFY(roster.SetIcon(QByteArray("Ren\xE9"), 6));
+        QCOMPARE(first.data(Qt::DecorationRole).value<QPixmap>().toImage(),
+                 Parse0F::DrawProductPicture(6));
+        QVERIFY(roster.SetIcon(QByteArray("Ren\xE9"), 26));
+        QVERIFY(first.data(Qt::DecorationRole).isNull());
     }
 
     void selectedName()
