@@ -99,6 +99,8 @@ FindBar* ChatView::Finder()
 
 void ChatView::AppendLine(const QString& text, const QList<Run>& runs)
 {
+    if (insertedFrom_ < 0)
+        insertedFrom_ = EndNumber();
     Line line{CompactLine(text, runs)};
     line.height = Estimate(line);
     totalHeight_ += line.height;
@@ -161,6 +163,7 @@ void ChatView::Clear()
     // Numbers go on from where they were, so no place held from before names a new line.
     firstNumber_ = EndNumber();
     lines_.clear();
+    insertedFrom_ = -1;
     ForgetLayouts();
     characters_ = 0;
     totalHeight_ = 0;
@@ -402,6 +405,24 @@ void ChatView::Frame()
         shownBottom_ = EndNumber() - 1;
     SyncScrollBar();
     viewport()->update();
+    AnnounceInserted();
+}
+
+void ChatView::AnnounceInserted()
+{
+    const qint64 from = std::max(insertedFrom_, firstNumber_);
+    const bool any = insertedFrom_ >= 0 && from < EndNumber();
+    insertedFrom_ = -1;
+    if (!any || !QAccessible::isActive())
+        return;
+    // The text as the accessible interface reads it: each line followed by a line feed.
+    QString text;
+    for (qint64 number = from; number < EndNumber(); ++number) {
+        At(number).content.AppendTo(text);
+        text += u'\n';
+    }
+    QAccessibleTextInsertEvent event(this, ChatViewAccessible::OffsetOf(*this, {from, 0}), text);
+    QAccessible::updateAccessibility(&event);
 }
 
 void ChatView::SyncNow()

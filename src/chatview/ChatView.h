@@ -157,6 +157,8 @@ private:
     void Frame();
     void SyncScrollBar();
     void SelectionChanged();
+    // Tells screen readers of the lines added since the last frame, in one event.
+    void AnnounceInserted();
     // Moves the selection's moving end, keeping its other end.
     void MoveCursor(Position at);
     void ShowContextMenu(const QPoint& globalPos);
@@ -192,6 +194,9 @@ private:
 
     QString highlight_;
     Position match_{-1, 0};
+
+    // The first line added since screen readers were last told; -1: none.
+    qint64 insertedFrom_ = -1;
 
     QTimer frameTimer_;
     QElapsedTimer sinceFrame_;

@@ -69,6 +69,35 @@ QString MiddleLine(ChatView& view)
     return line < 0 ? QString() : view.LineText(line);
 }
 
+// The text-inserted events raised for one object, caught before they reach the screen reader.
+struct InsertedEvents {
+    struct Event {
+        int position;
+        QString text;
+    };
+    explicit InsertedEvents(QObject* object)
+    {
+        watched = object;
+        events.clear();
+        previous = QAccessible::installUpdateHandler(&Record);
+    }
+    ~InsertedEvents()
+    {
+        QAccessible::installUpdateHandler(previous);
+        watched = nullptr;
+    }
+    static void Record(QAccessibleEvent* event)
+    {
+        if (event->object() == watched && event->type() == QAccessible::TextInserted) {
+            const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+            events.append({inserted->changePosition(), inserted->textInserted()});
+        }
+    }
+    static inline QObject* watched = nullptr;
+    static inline QList<Event> events;
+    QAccessible::UpdateHandler previous = nullptr;
+};
+
 } // namespace
 
 class ChatViewTest : public QObject {
@@ -93,6 +122,7 @@ private slots:
     void contextMenuCopiesAndSelectsAll_data();
     void contextMenuCopiesAndSelectsAll();
     void screenReadersReadTheText();
+    void screenReadersHearNewLines();
     void selectionIsThePrimarySelection();
 };
 
@@ -556,6 +586,39 @@ void ChatViewTest::screenReadersReadTheText()
     // A screen reader may select too.
     text->setSelection(0, second, second + 4);
     QCOMPARE(view.SelectedText(), QStringLiteral("line"));
+}
+
+void ChatViewTest::screenReadersHearNewLines()
+{
+    // Accessibility is on only with a screen reader's bus (ctest entry chatview-a11y).
+    if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QSKIP("needs an accessibility bus: run by the chatview-a11y entry");
+    QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+    Shown shown(10);
+    ChatView& view = shown.view;
+    view.SetLimits(10, 0);
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    InsertedEvents heard(&view);
+    view.SyncNow();
+    QVERIFY(heard.events.isEmpty());
+
+    // Three lines in one frame are one event; three older lines go meanwhile.
+    AddNumbered(view, 10, 3);
+    QTRY_COMPARE(heard.events.size(), 1);
+    const QString added = Numbered(10) + "\n" + Numbered(11) + "\n" + Numbered(12) + "\n";
+    QCOMPARE(heard.events[0].text, added);
+    QCOMPARE(heard.events[0].position, text->characterCount() - int(added.size()));
+    QCOMPARE(text->text(heard.events[0].position, text->characterCount()), added);
+
+    // More lines than the view keeps: only those still held are told.
+    AddNumbered(view, 13, 15);
+    view.SyncNow();
+    QCOMPARE(heard.events.size(), 2);
+    QCOMPARE(heard.events[1].position, 0);
+    QCOMPARE(heard.events[1].text, text->text(0, text->characterCount()));
+    // A frame without new lines tells nothing.
+    view.SyncNow();
+    QCOMPARE(heard.events.size(), 2);
 }
 
 void ChatViewTest::selectionIsThePrimarySelection()
