@@ -71,14 +71,6 @@ ChatView::ChatView(QWidget* parent) : QAbstractScrollArea(parent)
         following_ = false;
     });
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, &ChatView::UpdateFollowing);
-    findBar_ = new FindBar(this);
-    findBar_->hide();
-    connect(findBar_, &FindBar::Opened, this,
-            [this](int height) { setViewportMargins(0, 0, 0, height); });
-    connect(findBar_, &FindBar::Closed, this, [this] {
-        setViewportMargins(0, 0, 0, 0);
-        emit FindClosed();
-    });
     sinceFrame_.start();
     const QFontMetricsF metrics(font());
     rowHeight_ = metrics.height();
@@ -90,9 +82,26 @@ ChatView::~ChatView()
     ForgetLayouts();
 }
 
+FindBar* ChatView::Finder()
+{
+    if (findBar_)
+        return findBar_;
+    findBar_ = new FindBar(this);
+    findBar_->hide();
+    connect(findBar_, &FindBar::Opened, this,
+            [this](int height) { setViewportMargins(0, 0, 0, height); });
+    connect(findBar_, &FindBar::Closed, this, [this] {
+        setViewportMargins(0, 0, 0, 0);
+        emit FindClosed();
+    });
+    return findBar_;
+}
+
 void ChatView::AppendLine(const QString& text, const QList<Run>& runs)
 {
-    Line line{text, runs};
+    if (insertedFrom_ < 0)
+        insertedFrom_ = EndNumber();
+    Line line{CompactLine(text, runs)};
     line.height = Estimate(line);
     totalHeight_ += line.height;
     characters_ += text.size() + 1;
@@ -115,10 +124,10 @@ void ChatView::DropOldest()
         Position& end = &start == &selectionAnchor_ ? selectionCursor_ : selectionAnchor_;
         if (start.line == number) {
             if (end.line == number) {
-                droppedSelection_ += oldest.text.mid(start.column, end.column - start.column);
+                oldest.content.AppendTo(droppedSelection_, start.column, end.column - start.column);
                 end = {number + 1, 0};
             } else {
-                droppedSelection_ += QStringView(oldest.text).mid(start.column);
+                oldest.content.AppendTo(droppedSelection_, start.column);
                 droppedSelection_ += u"\r\n";
             }
             start = {number + 1, 0};
@@ -130,8 +139,8 @@ void ChatView::DropOldest()
     }
     const int height = oldest.height;
     totalHeight_ -= height;
-    characters_ -= oldest.text.size() + 1;
-    droppedSinceTrim_ += oldest.text.size() + 1;
+    characters_ -= oldest.content.Length() + 1;
+    droppedSinceTrim_ += oldest.content.Length() + 1;
     lines_.pop_front();
     ++firstNumber_;
     if (!following_) {
@@ -154,6 +163,7 @@ void ChatView::Clear()
     // Numbers go on from where they were, so no place held from before names a new line.
     firstNumber_ = EndNumber();
     lines_.clear();
+    insertedFrom_ = -1;
     ForgetLayouts();
     characters_ = 0;
     totalHeight_ = 0;
@@ -180,7 +190,7 @@ QString ChatView::Text() const
     QString text;
     text.reserve(qsizetype(characters_ + qint64(lines_.size())));
     for (const Line& line : lines_) {
-        text += line.text;
+        line.content.AppendTo(text);
         text += u"\r\n";
     }
     return text;
@@ -190,7 +200,7 @@ int ChatView::Estimate(const Line& line) const
 {
     const double width = std::max(1, layoutWidth_ > 0 ? layoutWidth_ : TextWidth());
     const double rows =
-        std::max(1.0, std::ceil(double(line.text.size()) * characterWidth_ / width));
+        std::max(1.0, std::ceil(double(line.content.Length()) * characterWidth_ / width));
     return int(std::ceil(rows * rowHeight_));
 }
 
@@ -204,7 +214,8 @@ QTextLayout* ChatView::LayoutOf(qint64 number) const
     if (QTextLayout* cached = layouts_.value(number))
         return cached;
     Line& line = At(number);
-    QString shown = line.text;
+    QString shown = line.content.Text();
+    const bool longWord = HasLongWord(shown);
     // A lone CR or LF is a break inside the line; the text keeps the byte it stood for.
     for (QChar& ch : shown)
         if (ch == u'\r' || ch == u'\n')
@@ -212,21 +223,23 @@ QTextLayout* ChatView::LayoutOf(qint64 number) const
     auto* layout = new QTextLayout(shown, font());
     QTextOption option;
     // A line with a very long word wraps anywhere, its other words too.
-    option.setWrapMode(HasLongWord(line.text) ? QTextOption::WrapAnywhere
-                                              : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(longWord ? QTextOption::WrapAnywhere
+                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
     QList<QTextLayout::FormatRange> formats;
     int start = 0;
-    for (const Run& run : line.runs) {
+    const int runCount = line.content.RunCount();
+    for (int i = 0; i < runCount; ++i) {
+        const Run run = line.content.RunAt(i);
         const int length = run.length;
         if (length <= 0)
             continue;
         formats.append({start, length, Foreground(run.colour)});
         start += length;
     }
-    if (start < shown.size() && !line.runs.isEmpty())
-        formats.append(
-            {start, int(shown.size()) - start, Foreground(line.runs.constLast().colour)});
+    if (start < shown.size() && runCount > 0)
+        formats.append({start, int(shown.size()) - start,
+                        Foreground(line.content.RunAt(runCount - 1).colour)});
     layout->setFormats(formats);
     layout->setCacheEnabled(true);
     layout->beginLayout();
@@ -392,6 +405,24 @@ void ChatView::Frame()
         shownBottom_ = EndNumber() - 1;
     SyncScrollBar();
     viewport()->update();
+    AnnounceInserted();
+}
+
+void ChatView::AnnounceInserted()
+{
+    const qint64 from = std::max(insertedFrom_, firstNumber_);
+    const bool any = insertedFrom_ >= 0 && from < EndNumber();
+    insertedFrom_ = -1;
+    if (!any || !QAccessible::isActive())
+        return;
+    // The text as the accessible interface reads it: each line followed by a line feed.
+    QString text;
+    for (qint64 number = from; number < EndNumber(); ++number) {
+        At(number).content.AppendTo(text);
+        text += u'\n';
+    }
+    QAccessibleTextInsertEvent event(this, ChatViewAccessible::OffsetOf(*this, {from, 0}), text);
+    QAccessible::updateAccessibility(&event);
 }
 
 void ChatView::SyncNow()
@@ -445,7 +476,7 @@ void ChatView::paintEvent(QPaintEvent*)
     current.setForeground(QColor(Qt::black));
     for (const Shown& line : shown) {
         const qint64 number = firstNumber_ + line.index;
-        const QString& text = At(number).text;
+        const QString text = At(number).content.Text();
         QList<QTextLayout::FormatRange> marks;
         if (!highlight_.isEmpty()) {
             for (qsizetype at = text.indexOf(highlight_, 0, Qt::CaseInsensitive); at >= 0;
@@ -482,7 +513,7 @@ void ChatView::paintEvent(QPaintEvent*)
 void ChatView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (findBar_->isVisible())
+    if (findBar_ && findBar_->isVisible())
         findBar_->setGeometry(findBar_->Place());
     SyncNow();
 }
@@ -570,13 +601,13 @@ QString ChatView::SelectedText() const
     const auto [start, end] = std::minmax(selectionAnchor_, selectionCursor_);
     for (qint64 number = std::max(start.line, firstNumber_);
          number <= end.line && number < EndNumber(); ++number) {
-        const QString& line = lines_[size_t(number - firstNumber_)].text;
+        const CompactLine& line = lines_[size_t(number - firstNumber_)].content;
         const int from = number == start.line ? start.column : 0;
         if (number == end.line) {
-            text += QStringView(line).mid(from, std::max(0, end.column - from));
+            line.AppendTo(text, from, std::max(0, end.column - from));
             break;
         }
-        text += QStringView(line).mid(from);
+        line.AppendTo(text, from);
         text += u"\r\n";
     }
     return text;
@@ -589,7 +620,7 @@ void ChatView::SetSelection(Position anchor, Position cursor)
             return Position{firstNumber_, 0};
         if (at.line >= EndNumber())
             return Position{EndNumber(), 0};
-        at.column = std::clamp(at.column, 0, int(At(at.line).text.size()));
+        at.column = std::clamp(at.column, 0, At(at.line).content.Length());
         return at;
     };
     droppedSelection_.clear();
@@ -649,11 +680,11 @@ void ChatView::keyPressEvent(QKeyEvent* event)
     } else if (event == QKeySequence::SelectAll) {
         SelectAll();
     } else if (event == QKeySequence::Find) {
-        findBar_->Open();
+        Finder()->Open();
     } else if (event == QKeySequence::FindNext) {
-        findBar_->Step(true);
+        Finder()->Step(true);
     } else if (event == QKeySequence::FindPrevious) {
-        findBar_->Step(false);
+        Finder()->Step(false);
     } else if (event->key() == Qt::Key_PageUp) {
         bar->triggerAction(QAbstractSlider::SliderPageStepSub);
     } else if (event->key() == Qt::Key_PageDown) {
@@ -723,7 +754,7 @@ void ChatView::mouseDoubleClickEvent(QMouseEvent* event)
     const Position at = PositionAt(event->position().toPoint());
     if (at.line >= EndNumber())
         return;
-    const QString& text = At(at.line).text;
+    const QString text = At(at.line).content.Text();
     int from = std::clamp(at.column, 0, int(text.size()));
     int to = from;
     if (from < text.size()) {
@@ -776,7 +807,7 @@ ChatView::FindResult ChatView::FindText(const QString& text, bool forward, bool 
         const qint64 offset = forward ? step : -step;
         const qint64 number =
             firstNumber_ + ((start - firstNumber_ + offset) % count + count) % count;
-        const QString& line = At(number).text;
+        const QString line = At(number).content.Text();
         qsizetype at = -1;
         if (step > 0)
             at = forward ? line.indexOf(text, 0, Qt::CaseInsensitive)

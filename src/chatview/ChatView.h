@@ -1,6 +1,8 @@
 // A read-only view of coloured text lines held in a ring, laying out only the lines it shows.
 #pragma once
 
+#include "chatview/CompactLine.h"
+
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QHash>
@@ -26,11 +28,7 @@ class ChatView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     // A stretch of a line's text in one colour.
-    struct Run {
-        int length;
-        QRgb colour;
-        bool operator==(const Run&) const = default;
-    };
+    using Run = CompactLine::Run;
     // A place between two characters: the line's number counts every line ever added, so a
     // place stays right while older lines go. Column 0 of the line after the last one is the
     // end of the text.
@@ -62,8 +60,9 @@ public:
     qint64 FirstLineNumber() const { return firstNumber_; }
     qint64 CharacterCount() const { return characters_; }
     // index counts from the oldest line held.
-    const QString& LineText(int index) const { return lines_[size_t(index)].text; }
-    const QList<Run>& LineRuns(int index) const { return lines_[size_t(index)].runs; }
+    QString LineText(int index) const { return lines_[size_t(index)].content.Text(); }
+    int LineLength(int index) const { return lines_[size_t(index)].content.Length(); }
+    QList<Run> LineRuns(int index) const { return lines_[size_t(index)].content.Runs(); }
     // For callers that count lines as a text document's blocks: the lines held and the empty
     // one after the last line's end.
     const ChatView* document() const { return this; }
@@ -97,7 +96,8 @@ public:
     // Brings the scroll bar and the picture up to date now instead of at the next frame.
     void SyncNow();
 
-    FindBar* Finder() const { return findBar_; }
+    // The find bar, made the first time it is wanted: most sessions never look for a word.
+    FindBar* Finder();
     enum FindResult { Found, Wrapped, NotFound };
     // Highlights every place of the text, without regard to case, and goes to the next or the
     // previous one from the current match; again: past the current match, else from it.
@@ -123,8 +123,7 @@ protected:
 
 private:
     struct Line {
-        QString text;
-        QList<Run> runs;
+        CompactLine content;
         int height = 0; // laid out once the line was shown, estimated before
     };
     // A line on screen: its index and its top in the viewport.
@@ -158,6 +157,8 @@ private:
     void Frame();
     void SyncScrollBar();
     void SelectionChanged();
+    // Tells screen readers of the lines added since the last frame, in one event.
+    void AnnounceInserted();
     // Moves the selection's moving end, keeping its other end.
     void MoveCursor(Position at);
     void ShowContextMenu(const QPoint& globalPos);
@@ -193,6 +194,9 @@ private:
 
     QString highlight_;
     Position match_{-1, 0};
+
+    // The first line added since screen readers were last told; -1: none.
+    qint64 insertedFrom_ = -1;
 
     QTimer frameTimer_;
     QElapsedTimer sinceFrame_;

@@ -51,9 +51,9 @@ int ChatViewAccessible::OffsetOf(const ChatView& view, ChatView::Position positi
         int(std::clamp<qint64>(position.line - view.FirstLineNumber(), 0, view.LineCount()));
     int offset = 0;
     for (int i = 0; i < end; ++i)
-        offset += int(view.LineText(i).size()) + 1;
+        offset += view.LineLength(i) + 1;
     if (end < view.LineCount())
-        offset += std::clamp(position.column, 0, int(view.LineText(end).size()));
+        offset += std::clamp(position.column, 0, view.LineLength(end));
     return offset;
 }
 
@@ -61,7 +61,7 @@ ChatView::Position ChatViewAccessible::PositionOf(const ChatView& view, int offs
 {
     int line = 0;
     for (; line < view.LineCount(); ++line) {
-        const int length = int(view.LineText(line).size());
+        const int length = view.LineLength(line);
         if (offset <= length)
             return {view.FirstLineNumber() + line, std::max(0, offset)};
         offset -= length + 1;
@@ -118,12 +118,11 @@ QString ChatViewAccessible::text(int startOffset, int endOffset) const
     QString text;
     int offset = 0;
     for (int i = 0; i < view.LineCount() && offset < endOffset; ++i) {
-        const QString& line = view.LineText(i);
-        const int length = int(line.size()) + 1;
+        const int length = view.LineLength(i) + 1;
         if (offset + length > startOffset) {
             const int from = std::max(0, startOffset - offset);
             const int to = std::min(length, endOffset - offset);
-            text += (line + u'\n').mid(from, to - from);
+            text += (view.LineText(i) + u'\n').mid(from, to - from);
         }
         offset += length;
     }

@@ -69,12 +69,43 @@ QString MiddleLine(ChatView& view)
     return line < 0 ? QString() : view.LineText(line);
 }
 
+// The text-inserted events raised for one object, caught before they reach the screen reader.
+struct InsertedEvents {
+    struct Event {
+        int position;
+        QString text;
+    };
+    explicit InsertedEvents(QObject* object)
+    {
+        watched = object;
+        events.clear();
+        previous = QAccessible::installUpdateHandler(&Record);
+    }
+    ~InsertedEvents()
+    {
+        QAccessible::installUpdateHandler(previous);
+        watched = nullptr;
+    }
+    static void Record(QAccessibleEvent* event)
+    {
+        if (event->object() == watched && event->type() == QAccessible::TextInserted) {
+            const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+            events.append({inserted->changePosition(), inserted->textInserted()});
+        }
+    }
+    static inline QObject* watched = nullptr;
+    static inline QList<Event> events;
+    QAccessible::UpdateHandler previous = nullptr;
+};
+
 } // namespace
 
 class ChatViewTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void linesReadBackExactly_data();
+    void linesReadBackExactly();
     void copyIsExact_data();
     void copyIsExact();
     void mouseSelects_data();
@@ -91,8 +122,50 @@ private slots:
     void contextMenuCopiesAndSelectsAll_data();
     void contextMenuCopiesAndSelectsAll();
     void screenReadersReadTheText();
+    void screenReadersHearNewLines();
     void selectionIsThePrimarySelection();
 };
+
+void ChatViewTest::linesReadBackExactly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<ChatView::Run>>("runs");
+
+    QString latin1;
+    for (int ch = 1; ch <= 0xFF; ++ch)
+        latin1 += QChar(ch);
+    QTest::newRow("empty") << QString() << QList<ChatView::Run>{};
+    QTest::newRow("every Latin-1 character")
+        << latin1 << QList<ChatView::Run>{{0x7F, Yellow}, {0x80, Grey}};
+    // Characters a single-byte code page maps above U+00FF, and the first one past Latin-1.
+    QTest::newRow("euro and curly quotes") << QStringLiteral("\u201Ccaf\u00E9\u201D costs 3 \u20AC")
+                                           << QList<ChatView::Run>{{16, Grey}};
+    QTest::newRow("just past Latin-1")
+        << QStringLiteral("\u00FF\u0100") << QList<ChatView::Run>{{1, Yellow}, {1, Grey}};
+    QTest::newRow("surrogate pair")
+        << QStringLiteral("a \U0001F600 b") << QList<ChatView::Run>{{2, Yellow}, {4, Grey}};
+    QTest::newRow("runs shorter than the text")
+        << QStringLiteral("a\rb\nc") << QList<ChatView::Run>{{1, Yellow}};
+}
+
+void ChatViewTest::linesReadBackExactly()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<ChatView::Run>, runs);
+    Shown shown(20);
+    ChatView& view = shown.view;
+    view.AppendLine(text, runs);
+    AddNumbered(view, 20, 1);
+    QVERIFY(Draw(view));
+    const int index = view.LineCount() - 2;
+    QCOMPARE(view.LineText(index), text);
+    QCOMPARE(view.LineLength(index), int(text.size()));
+    QCOMPARE(view.LineRuns(index), runs);
+    QCOMPARE(view.LineText(index + 1), Numbered(20));
+    QVERIFY(view.Text().endsWith(text + "\r\n" + Numbered(20) + "\r\n"));
+    view.SetSelection({view.FirstLineNumber() + index, 0}, {view.FirstLineNumber() + index + 1, 0});
+    QCOMPARE(view.SelectedText(), text + "\r\n");
+}
 
 void ChatViewTest::copyIsExact_data()
 {
@@ -107,6 +180,9 @@ void ChatViewTest::copyIsExact_data()
     QTest::newRow("inside a line") << lines << QList<int>{1, 2, 1, 9} << "lone CR";
     QTest::newRow("across a line end") << lines << QList<int>{0, 6, 1, 1} << "line\r\na";
     QTest::newRow("dragged upwards") << lines << QList<int>{2, 3, 1, 14} << "a lone LF\r\ncaf";
+    QTest::newRow("from a wide line into a Latin-1 one")
+        << QStringList{"\u201Cquoted\u201D", "caf\u00e9 au lait"} << QList<int>{0, 1, 1, 4}
+        << "quoted\u201D\r\ncaf\u00e9";
     QTest::newRow("a whole line with its end")
         << lines << QList<int>{2, 0, -1, 0} << "caf\u00e9 \u20ac\r\n";
 }
@@ -398,8 +474,12 @@ void ChatViewTest::findsAcrossATrim()
     view.setFocus();
     QTRY_VERIFY(view.hasFocus());
 
+    // The bar is made when first wanted, not with the view.
+    QVERIFY(!view.findChild<FindBar*>());
     QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
-    FindBar* bar = view.Finder();
+    FindBar* bar = view.findChild<FindBar*>();
+    QVERIFY(bar);
+    QCOMPARE(view.Finder(), bar);
     QTRY_VERIFY(bar->isVisible());
     QVERIFY(bar->Box()->hasFocus());
     QTest::keyClicks(bar->Box(), "neEDLE");
@@ -506,6 +586,39 @@ void ChatViewTest::screenReadersReadTheText()
     // A screen reader may select too.
     text->setSelection(0, second, second + 4);
     QCOMPARE(view.SelectedText(), QStringLiteral("line"));
+}
+
+void ChatViewTest::screenReadersHearNewLines()
+{
+    // Accessibility is on only with a screen reader's bus (ctest entry chatview-a11y).
+    if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QSKIP("needs an accessibility bus: run by the chatview-a11y entry");
+    QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+    Shown shown(10);
+    ChatView& view = shown.view;
+    view.SetLimits(10, 0);
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    InsertedEvents heard(&view);
+    view.SyncNow();
+    QVERIFY(heard.events.isEmpty());
+
+    // Three lines in one frame are one event; three older lines go meanwhile.
+    AddNumbered(view, 10, 3);
+    QTRY_COMPARE(heard.events.size(), 1);
+    const QString added = Numbered(10) + "\n" + Numbered(11) + "\n" + Numbered(12) + "\n";
+    QCOMPARE(heard.events[0].text, added);
+    QCOMPARE(heard.events[0].position, text->characterCount() - int(added.size()));
+    QCOMPARE(text->text(heard.events[0].position, text->characterCount()), added);
+
+    // More lines than the view keeps: only those still held are told.
+    AddNumbered(view, 13, 15);
+    view.SyncNow();
+    QCOMPARE(heard.events.size(), 2);
+    QCOMPARE(heard.events[1].position, 0);
+    QCOMPARE(heard.events[1].text, text->text(0, text->characterCount()));
+    // A frame without new lines tells nothing.
+    view.SyncNow();
+    QCOMPARE(heard.events.size(), 2);
 }
 
 void ChatViewTest::selectionIsThePrimarySelection()
