@@ -63,10 +63,6 @@ public:
     QString LineText(int index) const { return lines_[size_t(index)].content.Text(); }
     int LineLength(int index) const { return lines_[size_t(index)].content.Length(); }
     QList<Run> LineRuns(int index) const { return lines_[size_t(index)].content.Runs(); }
-    // For callers that count lines as a text document's blocks: the lines held and the empty
-    // one after the last line's end.
-    const ChatView* document() const { return this; }
-    int blockCount() const { return LineCount() + 1; }
     // Every line held, each followed by CR LF, as it was written.
     QString Text() const;
 
