@@ -4,6 +4,7 @@
 #include "app/frmMain.h"
 #include "telnet/TelnetConsole.h"
 
+#include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -12,12 +13,22 @@ namespace telnettest {
 
 constexpr int Wait = 5000;
 
-// A port nothing listens on now, on every interface as the console listens.
+// A port nothing listens on now, on every interface as the console listens. It is taken below
+// the system's range for outgoing connections, from where this process's number puts it, so a
+// test program beside this one cannot take it for a connection of its own before the console
+// listens on it (as a port the system handed out, then freed, could be).
 inline quint16 FreePort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any);
-    return probe.serverPort();
+    constexpr int First = 20000, Span = 12000, Stride = 40;
+    static int next = int(QCoreApplication::applicationPid() % (Span / Stride)) * Stride;
+    for (int tries = 0; tries < Span; ++tries) {
+        const auto port = quint16(First + next);
+        next = (next + 1) % Span;
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::Any, port))
+            return port;
+    }
+    return 0;
 }
 
 class ConsoleClient {
