@@ -72,9 +72,7 @@ ChatView::ChatView(QWidget* parent) : QAbstractScrollArea(parent)
     });
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, &ChatView::UpdateFollowing);
     sinceFrame_.start();
-    const QFontMetricsF metrics(font());
-    rowHeight_ = metrics.height();
-    characterWidth_ = std::max(1.0, metrics.averageCharWidth());
+    ReadMetrics();
 }
 
 ChatView::~ChatView()
@@ -106,9 +104,7 @@ void ChatView::AppendLine(const QString& text, const QList<Run>& runs)
     totalHeight_ += line.height;
     characters_ += text.size() + 1;
     lines_.push_back(std::move(line));
-    while (lines_.size() > 1 && ((lineLimit_ > 0 && qint64(lines_.size()) > lineLimit_) ||
-                                 (characterLimit_ > 0 && characters_ > characterLimit_)))
-        DropOldest();
+    TrimToLimits();
     ScheduleFrame();
 }
 
@@ -175,13 +171,25 @@ void ChatView::Clear()
     SyncNow();
 }
 
+void ChatView::TrimToLimits()
+{
+    while (lines_.size() > 1 && ((lineLimit_ > 0 && qint64(lines_.size()) > lineLimit_) ||
+                                 (characterLimit_ > 0 && characters_ > characterLimit_)))
+        DropOldest();
+}
+
+void ChatView::ReadMetrics() const
+{
+    const QFontMetricsF metrics(font());
+    rowHeight_ = metrics.height();
+    characterWidth_ = std::max(1.0, metrics.averageCharWidth());
+}
+
 void ChatView::SetLimits(int lines, int characters)
 {
     lineLimit_ = std::max(lines, 0);
     characterLimit_ = std::max(characters, 0);
-    while (lines_.size() > 1 && ((lineLimit_ > 0 && qint64(lines_.size()) > lineLimit_) ||
-                                 (characterLimit_ > 0 && characters_ > characterLimit_)))
-        DropOldest();
+    TrimToLimits();
     ScheduleFrame();
 }
 
@@ -271,9 +279,7 @@ void ChatView::Relayout() const
 {
     ForgetLayouts();
     layoutWidth_ = TextWidth();
-    const QFontMetricsF metrics(font());
-    rowHeight_ = metrics.height();
-    characterWidth_ = std::max(1.0, metrics.averageCharWidth());
+    ReadMetrics();
     totalHeight_ = 0;
     anchorAbove_ = 0;
     for (qint64 number = firstNumber_; number < EndNumber(); ++number) {
@@ -421,7 +427,8 @@ void ChatView::AnnounceInserted()
         At(number).content.AppendTo(text);
         text += u'\n';
     }
-    QAccessibleTextInsertEvent event(this, ChatViewAccessible::OffsetOf(*this, {from, 0}), text);
+    // Every held line counts its length and one more, as the text above does.
+    QAccessibleTextInsertEvent event(this, int(characters_ - text.size()), text);
     QAccessible::updateAccessibility(&event);
 }
 
@@ -476,9 +483,9 @@ void ChatView::paintEvent(QPaintEvent*)
     current.setForeground(QColor(Qt::black));
     for (const Shown& line : shown) {
         const qint64 number = firstNumber_ + line.index;
-        const QString text = At(number).content.Text();
         QList<QTextLayout::FormatRange> marks;
         if (!highlight_.isEmpty()) {
+            const QString text = At(number).content.Text();
             for (qsizetype at = text.indexOf(highlight_, 0, Qt::CaseInsensitive); at >= 0;
                  at = text.indexOf(highlight_, at + highlight_.size(), Qt::CaseInsensitive)) {
                 const bool isCurrent = match_.line == number && match_.column == at;
@@ -487,7 +494,7 @@ void ChatView::paintEvent(QPaintEvent*)
         }
         if (start != end && start.line <= number && end.line >= number) {
             const int from = start.line == number ? start.column : 0;
-            const int to = end.line == number ? end.column : int(text.size()) + 1;
+            const int to = end.line == number ? end.column : At(number).content.Length() + 1;
             if (to > from)
                 marks.append({from, to - from, selected});
         }

@@ -132,6 +132,10 @@ private:
     Line& At(qint64 number) const { return lines_[size_t(number - firstNumber_)]; }
     qint64 EndNumber() const { return firstNumber_ + qint64(lines_.size()); }
     void DropOldest();
+    // Drops the oldest lines until both limits hold, never the newest line.
+    void TrimToLimits();
+    // The row height and average character width that heights are estimated from.
+    void ReadMetrics() const;
     int Estimate(const Line& line) const;
     // Lays the line out at the view's width, once, and sets its height to the real one.
     QTextLayout* LayoutOf(qint64 number) const;

@@ -30,7 +30,6 @@ public:
     QList<Run> Runs() const;
     int RunCount() const { return header() ? header()->runs : 0; }
     Run RunAt(int index) const;
-    bool IsWide() const { return header() && header()->wide; }
 
 private:
     struct Header {
