@@ -70,6 +70,11 @@ void ChatLog::SetCharacterLimit(int characters)
     view_->SetLimits(view_->LineLimit(), characters);
 }
 
+void ChatLog::SetLimits(int lines, int characters)
+{
+    view_->SetLimits(lines, characters);
+}
+
 int ChatLog::CharacterLimit() const
 {
     return view_->CharacterLimit();

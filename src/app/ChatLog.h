@@ -34,6 +34,8 @@ public:
     // Most characters kept, line ends included; whole lines go, the oldest first, but never
     // the newest one. 0 keeps everything.
     void SetCharacterLimit(int characters);
+    // Both limits at once, trimmed to once.
+    void SetLimits(int lines, int characters);
     int CharacterLimit() const;
 
     // Every line of the view as the bytes written, each line ended by CR LF.

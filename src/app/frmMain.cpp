@@ -305,8 +305,7 @@ void frmMain::SetChatLogLimit(int lines)
 
 void frmMain::SetChatLogLimit(int lines, int characters)
 {
-    chatLog_->SetLineLimit(lines);
-    chatLog_->SetCharacterLimit(characters);
+    chatLog_->SetLimits(lines, characters);
 }
 
 int frmMain::ChatLogCharacterLimit() const
