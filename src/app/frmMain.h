@@ -213,6 +213,10 @@ public:
     // The bot is in a channel: the logon's silence bound ends here.
     void ChannelJoined();
     bool ReconnectPending() const { return ReconnectTimer.isActive(); }
+    // A connection was begun and not given up since (Connect did not refuse to start it).
+    bool ConnectionWanted() const { return connectionWanted_; }
+    // Connect without moving the keyboard: for a console user, not the operator at the window.
+    void ConnectNow();
     // Reconnect on or off until Setup is saved: on watches the connection under way, off
     // cancels a pending attempt (true when there was one).
     bool SetReconnectForRun(bool on);

@@ -147,10 +147,15 @@ void frmMain::ReceiveFrom(platform::Socket& socket, bool cutting,
 
 void frmMain::mnuConnect_Click()
 {
-    CancelReconnect();
-    rejoinChannel_.clear();
     // The operator's next keys, such as a /join, are for the input line.
     FocusInputLine();
+    ConnectNow();
+}
+
+void frmMain::ConnectNow()
+{
+    CancelReconnect();
+    rejoinChannel_.clear();
     StartConnect(false);
 }
 

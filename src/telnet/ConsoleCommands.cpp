@@ -138,7 +138,10 @@ Answer Run(frmMain& main, const QByteArray& line)
         if (Opening(main.sckBnet.State()) || main.sckBnet.State() == Socket::sckConnected)
             return Lines({"Already connected or connecting; //disconnect first."});
         const bool kept = main.TelnetAlways();
-        main.mnuConnect_Click();
+        main.ConnectNow();
+        // Connect refuses to start with a password that does not open here.
+        if (!main.ConnectionWanted())
+            return Lines({"Not connecting: the chat log says why."});
         if (kept)
             return Lines({"Connecting to Battle.net."});
         return Lines({"Connecting to Battle.net. This console closes when the connection "

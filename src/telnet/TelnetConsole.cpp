@@ -299,7 +299,9 @@ bool TelnetConsole::RunLine(const QByteArray& line)
         const bool ran = main_.RunInputLine(line);
         capture_ = nullptr;
         if (!ran)
-            answer.append("Not sent: not connected to Battle.net.");
+            answer.append(main_.sckBnet.State() == Socket::sckConnected
+                              ? "Not sent: the line is too long for one message."
+                              : "Not sent: not connected to Battle.net.");
         for (const QByteArray& each : std::as_const(answer))
             SendLine(each);
         return true;
