@@ -45,9 +45,10 @@ int CountStarting(const QStringList& lines, const QString& start)
 
 // A main window for the user Zed at address, with Reconnect as given.
 struct Client {
-    Client(const QString& address, bool reconnect, qint64 firstDelayMs = 0, int logonTimeoutMs = 0)
+    Client(const QString& address, bool reconnect, qint64 firstDelayMs = 0, int logonTimeoutMs = 0,
+           const QByteArray& product = "RATS", const QByteArray& keys = "CDKey=1234\r\n")
     {
-        QByteArray config = clientrig::DemoConfig(address, "RATS");
+        QByteArray config = clientrig::DemoConfig(address, product, keys);
         if (reconnect)
             config.replace("[Main]\r\n", "[Main]\r\nReconnect=1\r\n");
         written = clientrig::WriteConfig(dir, config);
@@ -92,23 +93,12 @@ std::unique_ptr<DemoServer> StartFaultyDemo(const QString& address, bool onZeph,
 }
 
 // A main window for the product, with a quick first wait and the logon bound given (0: 60 s).
-struct FaultClient {
+struct FaultClient : Client {
     FaultClient(const QString& address, const QByteArray& product, bool reconnect,
                 int logonTimeoutMs)
+        : Client(address, reconnect, 20, logonTimeoutMs, product, "CDKey=1234\r\nLoD Key=5678\r\n")
     {
-        QByteArray config =
-            clientrig::DemoConfig(address, product, "CDKey=1234\r\nLoD Key=5678\r\n");
-        if (reconnect)
-            config.replace("[Main]\r\n", "[Main]\r\nReconnect=1\r\n");
-        clientrig::WriteConfig(dir, config);
-        frmMainOptions options = clientrig::Options(dir, dialogs, false);
-        options.reconnectFirstDelayMs = 20;
-        options.logonTimeoutMs = logonTimeoutMs;
-        main = std::make_unique<frmMain>(options);
     }
-    QTemporaryDir dir;
-    platform::RecordingDialogs dialogs;
-    std::unique_ptr<frmMain> main;
 };
 
 // Every step of the logon, for the password, Lord of Destruction and Warcraft III families,
