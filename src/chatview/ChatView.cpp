@@ -97,8 +97,6 @@ FindBar* ChatView::Finder()
 
 void ChatView::AppendLine(const QString& text, const QList<Run>& runs)
 {
-    if (insertedFrom_ < 0)
-        insertedFrom_ = EndNumber();
     Line line{CompactLine(text, runs)};
     line.height = Estimate(line);
     totalHeight_ += line.height;
@@ -137,6 +135,10 @@ void ChatView::DropOldest()
     totalHeight_ -= height;
     characters_ -= oldest.content.Length() + 1;
     droppedSinceTrim_ += oldest.content.Length() + 1;
+    // Screen readers hear of the lines they knew; those that came and went within a frame
+    // they never hear of.
+    if (number < knownEnd_ && QAccessible::isActive())
+        droppedForReaders_.push_back(std::move(oldest.content));
     lines_.pop_front();
     ++firstNumber_;
     if (!following_) {
@@ -156,10 +158,12 @@ void ChatView::DropOldest()
 
 void ChatView::Clear()
 {
+    if (QAccessible::isActive())
+        for (qint64 number = firstNumber_; number < std::min(knownEnd_, EndNumber()); ++number)
+            droppedForReaders_.push_back(std::move(At(number).content));
     // Numbers go on from where they were, so no place held from before names a new line.
     firstNumber_ = EndNumber();
     lines_.clear();
-    insertedFrom_ = -1;
     ForgetLayouts();
     characters_ = 0;
     totalHeight_ = 0;
@@ -411,17 +415,35 @@ void ChatView::Frame()
         shownBottom_ = EndNumber() - 1;
     SyncScrollBar();
     viewport()->update();
-    AnnounceInserted();
+    AnnounceChanges();
 }
 
-void ChatView::AnnounceInserted()
+void ChatView::AnnounceChanges()
 {
-    const qint64 from = std::max(insertedFrom_, firstNumber_);
-    const bool any = insertedFrom_ >= 0 && from < EndNumber();
-    insertedFrom_ = -1;
-    if (!any || !QAccessible::isActive())
+    const qint64 from = std::max(knownEnd_, firstNumber_);
+    knownEnd_ = EndNumber();
+    // Freed at the end of the frame, whether told or not.
+    const std::vector<CompactLine> dropped = std::move(droppedForReaders_);
+    droppedForReaders_.clear();
+    if (!QAccessible::isActive())
         return;
-    // The text as the accessible interface reads it: each line followed by a line feed.
+    // The text as the accessible interface reads it: each line followed by a line feed. What
+    // went was at the top of the text the readers knew.
+    if (!dropped.empty()) {
+        qsizetype size = 0;
+        for (const CompactLine& line : dropped)
+            size += line.Length() + 1;
+        QString removed;
+        removed.reserve(size);
+        for (const CompactLine& line : dropped) {
+            line.AppendTo(removed);
+            removed += u'\n';
+        }
+        QAccessibleTextRemoveEvent event(this, 0, removed);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (from >= EndNumber())
+        return;
     QString text;
     for (qint64 number = from; number < EndNumber(); ++number) {
         At(number).content.AppendTo(text);

@@ -157,8 +157,9 @@ private:
     void Frame();
     void SyncScrollBar();
     void SelectionChanged();
-    // Tells screen readers of the lines added since the last frame, in one event.
-    void AnnounceInserted();
+    // Tells screen readers what went at the top since the last frame, then what came at the
+    // end, in at most one event each.
+    void AnnounceChanges();
     // Moves the selection's moving end, keeping its other end.
     void MoveCursor(Position at);
     void ShowContextMenu(const QPoint& globalPos);
@@ -195,8 +196,10 @@ private:
     QString highlight_;
     Position match_{-1, 0};
 
-    // The first line added since screen readers were last told; -1: none.
-    qint64 insertedFrom_ = -1;
+    // The end of the text screen readers were last told of, and the lines of that text that
+    // went since, kept only while accessibility is on and only until the next frame.
+    qint64 knownEnd_ = 0;
+    std::vector<CompactLine> droppedForReaders_;
 
     QTimer frameTimer_;
     QElapsedTimer sinceFrame_;

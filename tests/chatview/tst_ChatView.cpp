@@ -69,29 +69,44 @@ QString MiddleLine(ChatView& view)
     return line < 0 ? QString() : view.LineText(line);
 }
 
-// The text-inserted events raised for one object, caught before they reach the screen reader.
-struct InsertedEvents {
+// The text-inserted and text-removed events raised for one object, in order, caught before
+// they reach the screen reader.
+struct TextEvents {
     struct Event {
+        bool inserted;
         int position;
         QString text;
     };
-    explicit InsertedEvents(QObject* object)
+    explicit TextEvents(QObject* object)
     {
         watched = object;
         events.clear();
         previous = QAccessible::installUpdateHandler(&Record);
     }
-    ~InsertedEvents()
+    ~TextEvents()
     {
         QAccessible::installUpdateHandler(previous);
         watched = nullptr;
     }
     static void Record(QAccessibleEvent* event)
     {
-        if (event->object() == watched && event->type() == QAccessible::TextInserted) {
+        if (event->object() != watched)
+            return;
+        if (event->type() == QAccessible::TextInserted) {
             const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
-            events.append({inserted->changePosition(), inserted->textInserted()});
+            events.append({true, inserted->changePosition(), inserted->textInserted()});
+        } else if (event->type() == QAccessible::TextRemoved) {
+            const auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
+            events.append({false, removed->changePosition(), removed->textRemoved()});
         }
+    }
+    QList<Event> Inserted() const
+    {
+        QList<Event> inserted;
+        for (const Event& event : events)
+            if (event.inserted)
+                inserted.append(event);
+        return inserted;
     }
     static inline QObject* watched = nullptr;
     static inline QList<Event> events;
@@ -123,6 +138,8 @@ private slots:
     void contextMenuCopiesAndSelectsAll();
     void screenReadersReadTheText();
     void screenReadersHearNewLines();
+    void screenReadersHearWhatWent_data();
+    void screenReadersHearWhatWent();
     void selectionIsThePrimarySelection();
 };
 
@@ -598,27 +615,94 @@ void ChatViewTest::screenReadersHearNewLines()
     ChatView& view = shown.view;
     view.SetLimits(10, 0);
     QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
-    InsertedEvents heard(&view);
+    TextEvents heard(&view);
     view.SyncNow();
     QVERIFY(heard.events.isEmpty());
 
     // Three lines in one frame are one event; three older lines go meanwhile.
     AddNumbered(view, 10, 3);
-    QTRY_COMPARE(heard.events.size(), 1);
+    QTRY_COMPARE(heard.Inserted().size(), 1);
     const QString added = Numbered(10) + "\n" + Numbered(11) + "\n" + Numbered(12) + "\n";
-    QCOMPARE(heard.events[0].text, added);
-    QCOMPARE(heard.events[0].position, text->characterCount() - int(added.size()));
-    QCOMPARE(text->text(heard.events[0].position, text->characterCount()), added);
+    QCOMPARE(heard.Inserted()[0].text, added);
+    QCOMPARE(heard.Inserted()[0].position, text->characterCount() - int(added.size()));
+    QCOMPARE(text->text(heard.Inserted()[0].position, text->characterCount()), added);
 
     // More lines than the view keeps: only those still held are told.
     AddNumbered(view, 13, 15);
     view.SyncNow();
-    QCOMPARE(heard.events.size(), 2);
-    QCOMPARE(heard.events[1].position, 0);
-    QCOMPARE(heard.events[1].text, text->text(0, text->characterCount()));
+    QCOMPARE(heard.Inserted().size(), 2);
+    QCOMPARE(heard.Inserted()[1].position, 0);
+    QCOMPARE(heard.Inserted()[1].text, text->text(0, text->characterCount()));
     // A frame without new lines tells nothing.
+    const qsizetype told = heard.events.size();
     view.SyncNow();
-    QCOMPARE(heard.events.size(), 2);
+    QCOMPARE(heard.events.size(), told);
+}
+
+void ChatViewTest::screenReadersHearWhatWent_data()
+{
+    // Steps on a shown view holding lines 0 to 9 with a limit of 10 lines: "add N" lines,
+    // "limit N" lines, "clear", "frame" (draw now). Each frame and each clear is checked.
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("lines go in the frame that adds as many")
+        << QStringList{"add 3", "frame", "frame"};
+    QTest::newRow("more lines than held in one frame") << QStringList{"add 25", "frame"};
+    QTest::newRow("trims across frames")
+        << QStringList{"add 1", "frame", "add 4", "frame", "add 2", "add 1", "frame"};
+    QTest::newRow("a lower limit alone") << QStringList{"limit 4", "frame", "add 2", "frame"};
+    QTest::newRow("clear") << QStringList{"add 2", "frame", "clear", "add 3", "frame"};
+    QTest::newRow("clear before the new lines were told") << QStringList{"add 3", "clear", "frame"};
+}
+
+void ChatViewTest::screenReadersHearWhatWent()
+{
+    QFETCH(QStringList, steps);
+    if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QSKIP("needs an accessibility bus: run by the chatview-a11y entry");
+    QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+    Shown shown(10);
+    ChatView& view = shown.view;
+    view.SetLimits(10, 0);
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    // What a screen reader knows: the text once, then every event applied in order.
+    QString known = text->text(0, text->characterCount());
+    TextEvents heard(&view);
+    int next = 10;
+    for (const QString& step : steps) {
+        const QStringList words = step.split(u' ');
+        if (words[0] == "add") {
+            AddNumbered(view, next, words[1].toInt());
+            next += words[1].toInt();
+            continue;
+        }
+        if (words[0] == "limit") {
+            view.SetLimits(words[1].toInt(), 0);
+            continue;
+        }
+        heard.events.clear();
+        if (words[0] == "clear")
+            view.Clear();
+        else
+            view.SyncNow();
+        int insertions = 0;
+        for (qsizetype i = 0; i < heard.events.size(); ++i) {
+            const TextEvents::Event& event = heard.events[i];
+            if (event.inserted) {
+                QCOMPARE(++insertions, 1);
+                QVERIFY(event.position >= 0 && event.position <= known.size());
+                known.insert(event.position, event.text);
+            } else {
+                // At most one removal, before the insertion, of text at the top that the
+                // reader had.
+                QCOMPARE(i, 0);
+                QCOMPARE(event.position, 0);
+                QCOMPARE(known.left(event.text.size()), event.text);
+                known.remove(0, event.text.size());
+            }
+        }
+        QCOMPARE(known, text->text(0, text->characterCount()));
+        QCOMPARE(known.size(), text->characterCount());
+    }
 }
 
 void ChatViewTest::selectionIsThePrimarySelection()
