@@ -472,16 +472,23 @@ void ChatView::SyncScrollBar()
     syncing_ = false;
 }
 
-void ChatView::scrollContentsBy(int, int)
+void ChatView::scrollContentsBy(int, int dy)
 {
     if (syncing_)
         return;
-    // The operator scrolled: the view shows what the bar says, and follows only at the bottom.
-    const int value = verticalScrollBar()->value();
-    following_ = false;
-    SetTop(value);
-    // At the bottom as the operator sees it, even if laying out has since made it taller.
+    // The operator scrolled, and follows only at the bottom. The bar was set at the last frame:
+    // lines that came or went since moved the text under it, so a step (wheel, keys, arrows)
+    // goes from the text on screen, and only the held thumb and the ends are where the bar is.
     const QScrollBar* bar = verticalScrollBar();
+    const int value = bar->value();
+    Freeze();
+    if (bar->isSliderDown() || value <= bar->minimum())
+        SetTop(value);
+    else if (value >= bar->maximum())
+        SetTop(MaximumTop());
+    else
+        SetTop(Top() - dy);
+    // At the bottom as the operator sees it, even if laying out has since made it taller.
     if (!HasSelection() && !bar->isSliderDown() && value >= bar->maximum()) {
         following_ = true;
         shownBottom_ = EndNumber() - 1;

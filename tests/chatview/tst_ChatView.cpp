@@ -130,6 +130,8 @@ private slots:
     void followsAndStaysPutUnderAFlood_data();
     void followsAndStaysPutUnderAFlood();
     void keyboardScrollsAndCopies();
+    void stepsGoFromTheTextShown_data();
+    void stepsGoFromTheTextShown();
     void estimatedHeightsAreCorrected();
     void newWidthLaysOutAgain();
     void followsItsFont();
@@ -406,6 +408,60 @@ void ChatViewTest::keyboardScrollsAndCopies()
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), view.Text());
     QVERIFY(view.Text().startsWith(Numbered(0) + "\r\n" + Numbered(1) + "\r\n"));
+}
+
+void ChatViewTest::stepsGoFromTheTextShown_data()
+{
+    QTest::addColumn<bool>("atBottom");
+    QTest::addColumn<QString>("how");
+    QTest::newRow("page down, scrolled up") << false << "page down";
+    QTest::newRow("page up, scrolled up") << false << "page up";
+    QTest::newRow("a row down, scrolled up") << false << "down";
+    QTest::newRow("wheel down, scrolled up") << false << "wheel";
+    QTest::newRow("page up at the bottom") << true << "page up";
+}
+
+void ChatViewTest::stepsGoFromTheTextShown()
+{
+    QFETCH(bool, atBottom);
+    QFETCH(QString, how);
+    Shown shown(1000);
+    QVERIFY(shown.exposed);
+    ChatView& view = shown.view;
+    view.SetLimits(1000, 0);
+    QScrollBar& bar = *view.verticalScrollBar();
+    if (!atBottom)
+        bar.setValue(bar.maximum() / 2);
+    QVERIFY(Draw(view));
+    const QPoint middle(10, view.viewport()->height() / 2);
+    const qint64 before = view.FirstLineNumber() + view.LineAt(middle);
+    const int row = view.LineHeight(view.LineAt(middle));
+
+    // Lines come and go after the picture was drawn, before the operator's step.
+    AddNumbered(view, 1000, 100);
+    int pixels = 0;
+    if (how == "page down") {
+        QTest::keyClick(&view, Qt::Key_PageDown);
+        pixels = bar.pageStep();
+    } else if (how == "page up") {
+        QTest::keyClick(&view, Qt::Key_PageUp);
+        pixels = -bar.pageStep();
+    } else if (how == "down") {
+        QTest::keyClick(&view, Qt::Key_Down);
+        pixels = bar.singleStep();
+    } else {
+        const QPoint at = view.viewport()->rect().center();
+        QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &wheel);
+        pixels = QApplication::wheelScrollLines() * bar.singleStep();
+    }
+    QVERIFY(Draw(view));
+    // The text moved by the step, not by the lines that went meanwhile.
+    const qint64 after = view.FirstLineNumber() + view.LineAt(middle);
+    QVERIFY2(
+        qAbs((after - before) * row - pixels) < row,
+        qPrintable(QString("moved %1 lines, a step of %2 pixels").arg(after - before).arg(pixels)));
 }
 
 void ChatViewTest::estimatedHeightsAreCorrected()
