@@ -754,6 +754,10 @@ void ChatView::mousePressEvent(QMouseEvent* event)
         return;
     }
     dragging_ = true;
+    // The text under the button stays where it is while the operator drags, however many
+    // lines come; a click without a drag goes on following.
+    followAfterClick_ = following_;
+    Freeze();
     if (event->modifiers() & Qt::ShiftModifier)
         MoveCursor(at);
     else
@@ -779,8 +783,14 @@ void ChatView::mouseReleaseEvent(QMouseEvent* event)
         return;
     dragging_ = false;
     SelectionChanged();
-    if (!HasSelection())
+    if (!HasSelection() && followAfterClick_) {
+        following_ = true;
+        shownBottom_ = EndNumber() - 1;
+        ScheduleFrame();
+    } else if (!HasSelection()) {
         UpdateFollowing();
+    }
+    followAfterClick_ = false;
 }
 
 void ChatView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -190,6 +190,7 @@ private:
     Position selectionCursor_;
     QString droppedSelection_; // the selected text of lines that were dropped
     bool dragging_ = false;
+    bool followAfterClick_ = false; // the press stopped following
     QElapsedTimer lastDoubleClick_;
     Position doubleClickAt_;
 

@@ -129,6 +129,8 @@ private slots:
     void selectionOutlivesItsLines();
     void followsAndStaysPutUnderAFlood_data();
     void followsAndStaysPutUnderAFlood();
+    void pressingHoldsTheText_data();
+    void pressingHoldsTheText();
     void keyboardScrollsAndCopies();
     void stepsGoFromTheTextShown_data();
     void stepsGoFromTheTextShown();
@@ -374,6 +376,48 @@ void ChatViewTest::followsAndStaysPutUnderAFlood()
         QVERIFY(bar.value() < bar.maximum());
     }
     bar.setSliderDown(false);
+}
+
+void ChatViewTest::pressingHoldsTheText_data()
+{
+    QTest::addColumn<bool>("drag");
+    QTest::newRow("a drag selects what was under the button") << true;
+    QTest::newRow("a click goes on following") << false;
+}
+
+void ChatViewTest::pressingHoldsTheText()
+{
+    QFETCH(bool, drag);
+    Shown shown(400);
+    QVERIFY(shown.exposed);
+    ChatView& view = shown.view;
+    view.SetLimits(1000, 0);
+    QWidget* port = view.viewport();
+    const QPoint from(ChatView::Margin, port->height() / 3);
+    const QPoint to(ChatView::Margin, port->height() * 2 / 3);
+    const qint64 pressed = view.FirstLineNumber() + view.LineAt(from);
+    const qint64 released = view.FirstLineNumber() + view.LineAt(to);
+    QVERIFY(released > pressed);
+
+    // Lines come while the button is down, and are drawn.
+    QTest::mousePress(port, Qt::LeftButton, {}, from);
+    AddNumbered(view, 400, 50);
+    QVERIFY(Draw(view));
+    QCOMPARE(view.FirstLineNumber() + view.LineAt(from), pressed);
+    if (drag)
+        QTest::mouseMove(port, to);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, drag ? to : from);
+    if (drag) {
+        QString selected;
+        for (qint64 number = pressed; number < released; ++number)
+            selected += Numbered(int(number)) + "\r\n";
+        QCOMPARE(view.SelectedText(), selected);
+    } else {
+        QVERIFY(!view.HasSelection());
+        AddNumbered(view, 450, 5);
+        QVERIFY(Draw(view));
+        QTRY_VERIFY(port->rect().contains(view.LineRect(view.LineCount() - 1)));
+    }
 }
 
 void ChatViewTest::keyboardScrollsAndCopies()
