@@ -29,9 +29,11 @@ FindBar::FindBar(ChatView* view) : QWidget(view), view_(view)
 
 QRect FindBar::Place() const
 {
+    // Under the lines, beside the scroll bar, which reaches down to the frame.
     const QRect inside = view_->contentsRect();
+    const QRect lines = view_->viewport()->geometry();
     const int height = sizeHint().height();
-    return QRect(inside.left(), inside.bottom() + 1 - height, inside.width(), height);
+    return QRect(lines.left(), inside.bottom() + 1 - height, lines.width(), height);
 }
 
 void FindBar::Open()

@@ -613,6 +613,13 @@ void ChatViewTest::findsAcrossATrim()
     QTest::keyClick(bar->Box(), Qt::Key_F3, Qt::ShiftModifier);
     QCOMPARE(matched(), QStringLiteral("the Needle 43"));
     QCOMPARE(bar->Status(), QStringLiteral("Wrapped to the bottom"));
+    // The notice shows whole, not under the scroll bar.
+    const auto* notice = bar->findChild<QLabel*>("lblFindStatus");
+    QVERIFY(notice && notice->isVisible());
+    const QScrollBar* scroll = view.verticalScrollBar();
+    const QRect noticeRect(notice->mapTo(&view, QPoint()), notice->size());
+    QVERIFY(view.contentsRect().contains(noticeRect));
+    QVERIFY(!noticeRect.intersects(QRect(scroll->mapTo(&view, QPoint()), scroll->size())));
     QTest::keyClick(bar->Box(), Qt::Key_F3);
     QCOMPARE(matched(), QStringLiteral("the Needle 3"));
     QCOMPARE(bar->Status(), QStringLiteral("Wrapped to the top"));
