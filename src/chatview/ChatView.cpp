@@ -422,9 +422,9 @@ void ChatView::AnnounceChanges()
 {
     const qint64 from = std::max(knownEnd_, firstNumber_);
     knownEnd_ = EndNumber();
-    // Freed at the end of the frame, whether told or not.
-    const std::vector<CompactLine> dropped = std::move(droppedForReaders_);
-    droppedForReaders_.clear();
+    // Freed at this frame, whether told or not.
+    std::vector<CompactLine> dropped;
+    dropped.swap(droppedForReaders_);
     if (!QAccessible::isActive())
         return;
     // The text as the accessible interface reads it: each line followed by a line feed. What
@@ -439,6 +439,8 @@ void ChatView::AnnounceChanges()
             line.AppendTo(removed);
             removed += u'\n';
         }
+        // Not held beside the text of the new lines.
+        std::vector<CompactLine>().swap(dropped);
         QAccessibleTextRemoveEvent event(this, 0, removed);
         QAccessible::updateAccessibility(&event);
     }
