@@ -331,7 +331,7 @@ void WaitUntilDrawn(QWidget* widget)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     waited.restart();
-    while (waited.elapsed() < 500)
+    while (waited.elapsed() < 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 

@@ -9,6 +9,7 @@
 #include "bnet/LogonState.h"
 #include "chatview/ChatView.h"
 #include "platform/Dialogs.h"
+#include "platform/FreeMemory.h"
 #include "platform/Socket.h"
 #include "platform/TickCount.h"
 #include "wire/Cutters.h"
@@ -376,6 +377,7 @@ private:
     QSystemTrayIcon* tray_ = nullptr;
     bool shuttingDown_ = false;
     std::unique_ptr<Reconnect::Backoff> backoff_;
+    platform::FreeMemory freeMemory_;
     bool watching_ = false;
     bool connectionWanted_ = false; // connected by the operator and not disconnected since
     bool logonFinished_ = false;
