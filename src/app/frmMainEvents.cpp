@@ -330,18 +330,17 @@ void frmMain::CloseZEPH()
 
 bool frmMain::TelnetAllowed()
 {
-    const QCheckBox* box = Setup().findChild<QCheckBox*>("chkTelnet");
-    return box && box->checkState() == Qt::Checked;
+    return Setup().chkTelnet.checkState() == Qt::Checked;
 }
 
 bool frmMain::TelnetAlways()
 {
-    return Setup().chkTelnetAlways->isChecked();
+    return Setup().chkTelnetAlways.isChecked();
 }
 
 bool frmMain::TelnetCommands()
 {
-    return Setup().chkTelnetCommands->isChecked();
+    return Setup().chkTelnetCommands.isChecked();
 }
 
 void frmMain::TelnetSettingsSaved()
