@@ -209,6 +209,8 @@ public:
     void ZEPHLost();
     // Anything received while the logon runs; silence for too long counts as a loss.
     void LogonActivity();
+    // Probes a quiet Battle.net connection, so a dead network is noticed.
+    void KeepBnetAlive();
     // The bot entered chat; gives the channel to go back to after a reconnect, or empty.
     QByteArray LogonFinished();
     // The bot is in a channel: the logon's silence bound ends here.
