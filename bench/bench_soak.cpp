@@ -6,7 +6,8 @@
 // sums the run up in one line.
 //
 //   bench_soak [--lines N] [--rate N] [--mixed] [--every N] [--no-keys] [--log-lines N]
-//              [--log-characters N] [--address A] [--stay] [--start] [--bare]
+//              [--log-characters N] [--timestamps] [--log-folder DIR] [--address A] [--stay]
+//              [--start] [--bare]
 //
 // --mixed sends talk, emotes, whispers, joins and leaves of 50,000 distinct names, "The Void"
 // now and then, and some 4 KB and 60 KB texts; without it, talk of 40 speakers with texts of
@@ -17,7 +18,8 @@
 // --start leaves the same way once the window is drawn, before the first line, and --bare
 // does so with a bare window instead of the program's, to compare. --stay instead stops the
 // peer and leaves the window open, to try it by hand. --address sets the loopback address the
-// peer listens on (127.0.0.1 by default).
+// peer listens on (127.0.0.1 by default). --timestamps puts time stamps on the log's lines, and
+// --log-folder writes them to log files there too, as the account "soak".
 #include "app/frmMain.h"
 #include "platform/Dialogs.h"
 
@@ -331,7 +333,7 @@ void WaitUntilDrawn(QWidget* widget)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     waited.restart();
-    while (waited.elapsed() < 500)
+    while (waited.elapsed() < 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
@@ -379,10 +381,15 @@ int main(int argc, char** argv)
             ini += "Chat Log Lines=" + QByteArray(argv[++i]) + "\r\n";
         else if (arg == "--log-characters" && i + 1 < argc)
             ini += "Chat Log Characters=" + QByteArray(argv[++i]) + "\r\n";
+        else if (arg == "--timestamps")
+            ini += "Timestamps=1\r\n";
+        else if (arg == "--log-folder" && i + 1 < argc)
+            ini += "Username=soak\r\nLog Folder=" + QByteArray(argv[++i]) + "\r\n";
         else {
             std::fprintf(stderr, "usage: bench_soak [--lines N] [--rate N] [--every N] [--mixed] "
                                  "[--no-keys] [--log-lines N] [--log-characters N] "
-                                 "[--address A] [--stay] [--start] [--bare]\n");
+                                 "[--timestamps] [--log-folder DIR] [--address A] [--stay] "
+                                 "[--start] [--bare]\n");
             return 2;
         }
     }

@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QStringList>
 #include <cmath>
 #include <limits>
@@ -79,15 +78,15 @@ bool WriteSecret(frmMain& main, platform::ProfileFile& file, const QByteArray& s
     return file.Write(section, key, stored, error);
 }
 
-QByteArray Bytes(const QLineEdit* field)
+QByteArray Bytes(const SetupText& setting)
 {
-    return platform::FromScreen(field->text());
+    return platform::FromScreen(setting.text());
 }
 
-void Show(QLineEdit* field, const QByteArray& value)
+void Show(SetupText& setting, const QByteArray& value)
 {
     // A field with a limit keeps only that many characters.
-    field->setText(platform::ToScreen(value));
+    setting.setText(platform::ToScreen(value));
 }
 
 int StateNumber(Qt::CheckState state)
@@ -125,14 +124,14 @@ void FillFrom(frmMain& main, const frmSetup& holder)
     w.Username = Bytes(holder.txtUsername);
     w.Password = Bytes(holder.txtPassword);
     w.Product = Bytes(holder.clients);
-    w.Reconnect = holder.chkReconnect->isChecked();
-    w.ConnectOnStartup = holder.chkConnectOnStartup->isChecked();
-    w.Timestamps = holder.chkTimestamps->isChecked();
+    w.Reconnect = holder.chkReconnect.isChecked();
+    w.ConnectOnStartup = holder.chkConnectOnStartup.isChecked();
+    w.Timestamps = holder.chkTimestamps.isChecked();
     w.TimestampFormat = Bytes(holder.txtTimestampFormat);
-    w.TelnetTimestamps = holder.chkTelnetTimestamps->isChecked();
+    w.TelnetTimestamps = holder.chkTelnetTimestamps.isChecked();
     w.LogFolder = Bytes(holder.txtLogFolder);
-    w.AlertOnWhisper = holder.chkAlertOnWhisper->isChecked();
-    w.AlertOnName = holder.chkAlertOnName->isChecked();
+    w.AlertOnWhisper = holder.chkAlertOnWhisper.isChecked();
+    w.AlertOnName = holder.chkAlertOnName.isChecked();
 }
 
 // The time-stamp format is stored in double quotes, as a read trims the blanks around a value
@@ -232,23 +231,23 @@ void LoadConfig(frmMain& main)
     s.UnopenedTelnetPass = unopened ? telnetPass : QByteArray();
     Show(s.txtTelnetPass, unopened ? QByteArray() : telnetPass);
     s.ShowGreeting(platform::ToScreen(read("Telnet", "Greeting")));
-    s.chkTelnet->setCheckState(StateOfNumber(TelnetSwitchState(read("Telnet", "Enabled"))));
+    s.chkTelnet.setCheckState(StateOfNumber(TelnetSwitchState(read("Telnet", "Enabled"))));
     Show(s.txtTelnetAddress, read("Telnet", "Address"));
     Show(s.txtTelnetCharset, ReadWithDefault(file, "Telnet", "Charset", "windows-1252"));
-    s.chkTelnetAlways->setChecked(IsOn(read("Telnet", "Always")));
-    s.chkTelnetCommands->setChecked(IsOn(read("Telnet", "Commands")));
-    s.chkReconnect->setChecked(IsOn(read("Main", "Reconnect")));
-    s.chkConnectOnStartup->setChecked(IsOn(read("Main", "Connect On Startup")));
-    s.chkTimestamps->setChecked(IsOn(read("Main", "Timestamps")));
+    s.chkTelnetAlways.setChecked(IsOn(read("Telnet", "Always")));
+    s.chkTelnetCommands.setChecked(IsOn(read("Telnet", "Commands")));
+    s.chkReconnect.setChecked(IsOn(read("Main", "Reconnect")));
+    s.chkConnectOnStartup.setChecked(IsOn(read("Main", "Connect On Startup")));
+    s.chkTimestamps.setChecked(IsOn(read("Main", "Timestamps")));
     // A missing or empty format is the default one.
     QByteArray format = Unquoted(read("Main", "Timestamp Format"));
     if (format.isEmpty())
         format = platform::FromScreen(TimeStamp::DefaultFormat);
     Show(s.txtTimestampFormat, format);
-    s.chkTelnetTimestamps->setChecked(IsOn(read("Telnet", "Timestamps")));
+    s.chkTelnetTimestamps.setChecked(IsOn(read("Telnet", "Timestamps")));
     Show(s.txtLogFolder, read("Main", "Log Folder"));
-    s.chkAlertOnWhisper->setChecked(IsOn(read("Main", "Alert On Whisper")));
-    s.chkAlertOnName->setChecked(IsOn(read("Main", "Alert On Name")));
+    s.chkAlertOnWhisper.setChecked(IsOn(read("Main", "Alert On Whisper")));
+    s.chkAlertOnName.setChecked(IsOn(read("Main", "Alert On Name")));
 
     // A key that is missing takes its default; one that is present but empty stays empty.
     main.ZEPHSettings.Host = ReadWithDefault(file, "ZEPH", "Host", "localhost");
@@ -300,30 +299,30 @@ void SaveConfig(frmMain& main)
     write("Idle", "Delay", Bytes(s.txtDelay));
     write("Telnet", "Port", Bytes(s.txtTelnetPort));
     // A password typed in Setup takes the place of one that did not open.
-    if (!s.txtTelnetPass->text().isEmpty())
+    if (!s.txtTelnetPass.text().isEmpty())
         s.UnopenedTelnetPass.clear();
     writeSecret("Telnet", "Password",
                 s.UnopenedTelnetPass.isEmpty() ? Bytes(s.txtTelnetPass) : s.UnopenedTelnetPass);
     write("Telnet", "Greeting", platform::FromScreen(s.GreetingText()));
-    write("Telnet", "Enabled", QByteArray::number(StateNumber(s.chkTelnet->checkState())));
+    write("Telnet", "Enabled", QByteArray::number(StateNumber(s.chkTelnet.checkState())));
     write("Telnet", "Address", Bytes(s.txtTelnetAddress));
     write("Telnet", "Charset", Bytes(s.txtTelnetCharset));
-    write("Telnet", "Always", s.chkTelnetAlways->isChecked() ? "1" : "0");
-    write("Telnet", "Commands", s.chkTelnetCommands->isChecked() ? "1" : "0");
+    write("Telnet", "Always", s.chkTelnetAlways.isChecked() ? "1" : "0");
+    write("Telnet", "Commands", s.chkTelnetCommands.isChecked() ? "1" : "0");
 
     write("ZEPH", "Host", main.ZEPHSettings.Host);
     write("ZEPH", "BotID", main.ZEPHSettings.BotID);
     writeSecret("ZEPH", "Password", main.ZEPHSettings.Password);
     write("Main", "Chat Log Lines", QByteArray::number(main.ChatLogLimit()));
     write("Main", "Chat Log Characters", QByteArray::number(main.ChatLogCharacterLimit()));
-    write("Main", "Reconnect", s.chkReconnect->isChecked() ? "1" : "0");
-    write("Main", "Connect On Startup", s.chkConnectOnStartup->isChecked() ? "1" : "0");
-    write("Main", "Timestamps", s.chkTimestamps->isChecked() ? "1" : "0");
+    write("Main", "Reconnect", s.chkReconnect.isChecked() ? "1" : "0");
+    write("Main", "Connect On Startup", s.chkConnectOnStartup.isChecked() ? "1" : "0");
+    write("Main", "Timestamps", s.chkTimestamps.isChecked() ? "1" : "0");
     write("Main", "Timestamp Format", Quoted(Bytes(s.txtTimestampFormat)));
-    write("Telnet", "Timestamps", s.chkTelnetTimestamps->isChecked() ? "1" : "0");
+    write("Telnet", "Timestamps", s.chkTelnetTimestamps.isChecked() ? "1" : "0");
     write("Main", "Log Folder", Bytes(s.txtLogFolder));
-    write("Main", "Alert On Whisper", s.chkAlertOnWhisper->isChecked() ? "1" : "0");
-    write("Main", "Alert On Name", s.chkAlertOnName->isChecked() ? "1" : "0");
+    write("Main", "Alert On Whisper", s.chkAlertOnWhisper.isChecked() ? "1" : "0");
+    write("Main", "Alert On Name", s.chkAlertOnName.isChecked() ? "1" : "0");
 
     QString error;
     check(SaveFile(main, file, &error), error);

@@ -87,8 +87,8 @@ void frmMain::Idle_Timer()
     if (sckBnet.State() != platform::Socket::sckConnected)
         return;
     const frmSetup& holder = Setup();
-    const QByteArray message = platform::FromScreen(holder.txtIdle->text());
-    const QByteArray delayText = platform::FromScreen(holder.txtDelay->text());
+    const QByteArray message = platform::FromScreen(holder.txtIdle.text());
+    const QByteArray delayText = platform::FromScreen(holder.txtDelay.text());
     if (message.isEmpty() || delayText.isEmpty())
         return;
     // A delay that does not read as a number counts as no delay at all.

@@ -9,6 +9,7 @@
 #include "bnet/LogonState.h"
 #include "chatview/ChatView.h"
 #include "platform/Dialogs.h"
+#include "platform/FreeMemory.h"
 #include "platform/Socket.h"
 #include "platform/TickCount.h"
 #include "wire/Cutters.h"
@@ -208,6 +209,8 @@ public:
     void ZEPHLost();
     // Anything received while the logon runs; silence for too long counts as a loss.
     void LogonActivity();
+    // Probes a quiet Battle.net connection, so a dead network is noticed.
+    void KeepBnetAlive();
     // The bot entered chat; gives the channel to go back to after a reconnect, or empty.
     QByteArray LogonFinished();
     // The bot is in a channel: the logon's silence bound ends here.
@@ -376,6 +379,7 @@ private:
     QSystemTrayIcon* tray_ = nullptr;
     bool shuttingDown_ = false;
     std::unique_ptr<Reconnect::Backoff> backoff_;
+    platform::FreeMemory freeMemory_;
     bool watching_ = false;
     bool connectionWanted_ = false; // connected by the operator and not disconnected since
     bool logonFinished_ = false;

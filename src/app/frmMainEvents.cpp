@@ -48,7 +48,7 @@ void frmMain::WireEvents()
 
     connect(&sckBnet, &platform::Socket::OnConnect, this, [this] {
         if (watching_)
-            sckBnet.SetKeepAlive(KeepAliveIdleSeconds, KeepAliveIntervalSeconds, KeepAliveProbes);
+            KeepBnetAlive();
         LogonActivity();
         modBnet::OnBnetConnect(*this);
     });
@@ -263,6 +263,11 @@ void frmMain::ZEPHLost()
         ConnectionLost(Reconnect::End::ZEPHLost);
 }
 
+void frmMain::KeepBnetAlive()
+{
+    sckBnet.SetKeepAlive(KeepAliveIdleSeconds, KeepAliveIntervalSeconds, KeepAliveProbes);
+}
+
 void frmMain::LogonActivity()
 {
     if (watching_ && !inChannel_)
@@ -330,18 +335,17 @@ void frmMain::CloseZEPH()
 
 bool frmMain::TelnetAllowed()
 {
-    const QCheckBox* box = Setup().findChild<QCheckBox*>("chkTelnet");
-    return box && box->checkState() == Qt::Checked;
+    return Setup().chkTelnet.checkState() == Qt::Checked;
 }
 
 bool frmMain::TelnetAlways()
 {
-    return Setup().chkTelnetAlways->isChecked();
+    return Setup().chkTelnetAlways.isChecked();
 }
 
 bool frmMain::TelnetCommands()
 {
-    return Setup().chkTelnetCommands->isChecked();
+    return Setup().chkTelnetCommands.isChecked();
 }
 
 void frmMain::TelnetSettingsSaved()
@@ -375,13 +379,12 @@ bool frmMain::SetReconnectForRun(bool on)
     // The Battle.net connection under way (open or opening) is watched from now on, as if it
     // had been made with it on; one that already ended waits for the next Connect.
     const int state = sckBnet.State();
-    if (!watching_ && !ReconnectPending() && state >= platform::Socket::sckResolvingHost &&
-        state <= platform::Socket::sckConnected) {
+    const bool connected = state == platform::Socket::sckConnected;
+    if (!watching_ && !ReconnectPending() && (platform::Socket::IsOpening(state) || connected)) {
         watching_ = true;
-        if (sckBnet.State() == platform::Socket::sckConnected)
-            sckBnet.SetKeepAlive(KeepAliveIdleSeconds, KeepAliveIntervalSeconds, KeepAliveProbes);
-        if (!inChannel_)
-            LogonTimer.start();
+        if (connected)
+            KeepBnetAlive();
+        LogonActivity();
     }
     return false;
 }

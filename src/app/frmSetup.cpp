@@ -32,17 +32,23 @@
 
 namespace {
 
-QLineEdit* NewField(QWidget* page, const char* name, int limit = 0, bool masked = false)
+// The greeting as its field gives it back: every kind of line break, the field's own ones
+// included, is CR LF.
+QString AsGreetingField(const QString& text)
 {
-    auto* field = new QLineEdit(page);
-    field->setObjectName(QLatin1String(name));
-    if (limit > 0)
-        field->setMaxLength(limit);
-    if (masked) {
-        field->setEchoMode(QLineEdit::Password);
-        field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    QString lines;
+    lines.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::ParagraphSeparator ||
+            c == QChar::LineSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1))
+            lines += QLatin1String("\r\n");
+        else
+            lines += c;
     }
-    return field;
+    return lines;
 }
 
 QPlainTextEdit* NewNote(QWidget* page, const char* name)
@@ -84,11 +90,13 @@ private:
     QCheckBox* box_;
 };
 
-QCheckBox* CheckWithWrappedText(QVBoxLayout* page, const char* name, const char* text)
+void CheckWithWrappedText(QVBoxLayout* page, const char* name, const char* text,
+                          SetupCheck& setting)
 {
     QWidget* parent = page->parentWidget();
     auto* box = new QCheckBox(parent);
     box->setObjectName(QLatin1String(name));
+    setting.Bind(box);
     const QString caption = QString::fromLatin1(text);
     box->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
     auto* label = new ToggleLabel(caption, box, parent);
@@ -97,7 +105,6 @@ QCheckBox* CheckWithWrappedText(QVBoxLayout* page, const char* name, const char*
     row->addWidget(box, 0, Qt::AlignTop);
     row->addWidget(label, 1);
     page->addLayout(row);
-    return box;
 }
 
 // A label with its field beside it.
@@ -176,6 +183,19 @@ frmSetup::frmSetup(frmMain& main, QWidget* parent) : QDialog(parent), main_(main
     setModal(false);
     // The design's outer size, given to the area inside the frame like the main window's.
     setFixedSize(5505 / 15, 3450 / 15);
+}
+
+void frmSetup::setVisible(bool visible)
+{
+    if (visible)
+        EnsureBuilt();
+    QDialog::setVisible(visible);
+}
+
+void frmSetup::EnsureBuilt()
+{
+    if (Built())
+        return;
     QFont font(QStringLiteral("Verdana"));
     font.setPointSizeF(DrawnPoints);
     setFont(font);
@@ -217,21 +237,16 @@ frmSetup::frmSetup(frmMain& main, QWidget* parent) : QDialog(parent), main_(main
     lblRefused->setPalette(refusedPalette);
     lblRefused->hide();
 
-    clients = new QLineEdit(this);
-    clients->setObjectName(QStringLiteral("clients"));
-    clients->hide();
-    txtTelnetCharset = new QLineEdit(this);
-    txtTelnetCharset->setObjectName(QStringLiteral("txtTelnetCharset"));
-    txtTelnetCharset->hide();
-
     BuildPages();
+    ShowProduct();
 
-    for (QLineEdit* field :
-         {txtUsername, txtServer, txtHome, txtCDKey, txtLod, txtKeyOwner, txtIdle, txtDelay,
-          txtTelnetPort, txtTelnetAddress, txtTimestampFormat, txtLogFolder})
-        GuardField(field, false);
+    for (const SetupText* setting :
+         {&txtUsername, &txtServer, &txtHome, &txtCDKey, &txtLod, &txtKeyOwner, &txtIdle, &txtDelay,
+          &txtTelnetPort, &txtTelnetAddress, &txtTimestampFormat, &txtLogFolder})
+        GuardField(*setting, false);
     GuardField(txtPassword, true);
     GuardField(txtTelnetPass, true);
+    ShowGreeting(greeting_);
     connect(txtTelnetGreet->document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int) { greetingChangeAt_ = position; });
     connect(txtTelnetGreet, &QPlainTextEdit::textChanged, this, &frmSetup::txtTelnetGreet_Change);
@@ -274,8 +289,21 @@ void frmSetup::FitToFont()
                  Label13->geometry().bottom() + outside.height());
 }
 
-void frmSetup::GuardField(QLineEdit* field, bool secret)
+QLineEdit* frmSetup::NewField(QWidget* page, const char* name, SetupText& setting, bool masked)
 {
+    auto* field = new QLineEdit(page);
+    field->setObjectName(QLatin1String(name));
+    if (masked) {
+        field->setEchoMode(QLineEdit::Password);
+        field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    }
+    setting.Bind(field);
+    return field;
+}
+
+void frmSetup::GuardField(const SetupText& setting, bool secret)
+{
+    QLineEdit* field = setting.Field();
     // A field with a length of its own keeps it; the others hold what a read gives back.
     const int limit = field->maxLength() < 32767 ? field->maxLength() : ConfigStore::MaxValueLength;
     auto* validator = new StorableValidator(limit, secret, field);
@@ -291,6 +319,8 @@ void frmSetup::GuardField(QLineEdit* field, bool secret)
 
 QString frmSetup::GreetingText() const
 {
+    if (!txtTelnetGreet)
+        return greeting_;
     // The raw text, because the plain-text form turns a non-breaking space into a blank.
     QString text = txtTelnetGreet->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
@@ -300,6 +330,10 @@ QString frmSetup::GreetingText() const
 
 void frmSetup::ShowGreeting(const QString& text)
 {
+    if (!txtTelnetGreet) {
+        greeting_ = AsGreetingField(text);
+        return;
+    }
     const QScopedValueRollback showing(showingGreeting_, true);
     txtTelnetGreet->setPlainText(text);
     keptGreeting_ = GreetingText();
@@ -363,31 +397,31 @@ void frmSetup::BuildPages()
     fraLogin = newPage("fraLogin", "Login");
     QVBoxLayout* login = PageLayout(fraLogin);
     login->addWidget(label(fraLogin, "Username:"));
-    login->addWidget(txtUsername = NewField(fraLogin, "txtUsername"));
+    login->addWidget(NewField(fraLogin, "txtUsername", txtUsername));
     login->addWidget(label(fraLogin, "Password:"));
-    login->addWidget(txtPassword = NewField(fraLogin, "txtPassword", 0, true));
+    login->addWidget(NewField(fraLogin, "txtPassword", txtPassword, true));
     login->addWidget(label(fraLogin, "Server"));
-    login->addWidget(txtServer = NewField(fraLogin, "txtServer"));
+    login->addWidget(NewField(fraLogin, "txtServer", txtServer));
     login->addStretch();
 
     fraChanKeys = newPage("fraChanKeys", "CD-Keys, Channel");
     QVBoxLayout* keys = PageLayout(fraChanKeys);
     keys->addWidget(label(fraChanKeys, "Home Channel:"));
-    keys->addWidget(txtHome = NewField(fraChanKeys, "txtHome"));
+    keys->addWidget(NewField(fraChanKeys, "txtHome", txtHome));
     keys->addWidget(label(fraChanKeys, "CD-Key:"));
-    keys->addWidget(txtCDKey = NewField(fraChanKeys, "txtCDKey"));
+    keys->addWidget(NewField(fraChanKeys, "txtCDKey", txtCDKey));
     keys->addWidget(label(fraChanKeys, "Lord of Destruction Key:"));
-    keys->addWidget(txtLod = NewField(fraChanKeys, "txtLod"));
+    keys->addWidget(NewField(fraChanKeys, "txtLod", txtLod));
     keys->addWidget(label(fraChanKeys, "CD-Key Owner's Name:"));
-    keys->addWidget(txtKeyOwner = NewField(fraChanKeys, "txtKeyOwner", 15));
+    keys->addWidget(NewField(fraChanKeys, "txtKeyOwner", txtKeyOwner));
     keys->addStretch();
 
     fraIdle = newPage("fraIdle", "Idle Setup");
     QVBoxLayout* idle = PageLayout(fraIdle);
     idle->addWidget(label(fraIdle, "Idle Message:"));
-    idle->addWidget(txtIdle = NewField(fraIdle, "txtIdle"));
+    idle->addWidget(NewField(fraIdle, "txtIdle", txtIdle));
     idle->addWidget(label(fraIdle, "Idle Delay (Seconds):"));
-    idle->addWidget(txtDelay = NewField(fraIdle, "txtDelay"));
+    idle->addWidget(NewField(fraIdle, "txtDelay", txtDelay));
     txtIdleInfo = NewNote(fraIdle, "txtIdleInfo");
     txtIdleInfo->setPlainText(QStringLiteral(
         "Leaving the idle delay blank sets the bot to have no idle message, an idle message is "
@@ -422,29 +456,31 @@ void frmSetup::BuildPages()
 
     fraTelnet = newPage("fraTelnet", "Telnet Settings");
     QVBoxLayout* telnet = PageLayout(fraTelnet);
-    chkTelnet = new QCheckBox(QStringLiteral("&Allow Telnet Connections"), fraTelnet);
-    chkTelnet->setObjectName(QStringLiteral("chkTelnet"));
-    telnet->addWidget(chkTelnet);
+    const auto newBox = [](QWidget* page, const char* name, const char* caption,
+                           SetupCheck& setting) {
+        auto* box = new QCheckBox(QString::fromLatin1(caption), page);
+        box->setObjectName(QLatin1String(name));
+        setting.Bind(box);
+        return box;
+    };
+    telnet->addWidget(newBox(fraTelnet, "chkTelnet", "&Allow Telnet Connections", chkTelnet));
     // Side by side, so the page keeps its room for the greeting.
-    chkTelnetAlways = new QCheckBox(QStringLiteral("&Keep up"), fraTelnet);
-    chkTelnetAlways->setObjectName(QStringLiteral("chkTelnetAlways"));
-    chkTelnetAlways->setToolTip(
-        QStringLiteral("Listen from start-up until Exit, whatever Battle.net does"));
-    chkTelnetCommands = new QCheckBox(QStringLiteral("C&ommands"), fraTelnet);
-    chkTelnetCommands->setObjectName(QStringLiteral("chkTelnetCommands"));
-    chkTelnetCommands->setToolTip(
+    QCheckBox* always = newBox(fraTelnet, "chkTelnetAlways", "&Keep up", chkTelnetAlways);
+    always->setToolTip(QStringLiteral("Listen from start-up until Exit, whatever Battle.net does"));
+    QCheckBox* commands = newBox(fraTelnet, "chkTelnetCommands", "C&ommands", chkTelnetCommands);
+    commands->setToolTip(
         QStringLiteral("Run the console's //commands and its lines that start with /"));
     auto* telnetOptions = new QHBoxLayout;
-    telnetOptions->addWidget(chkTelnetAlways);
-    telnetOptions->addWidget(chkTelnetCommands);
+    telnetOptions->addWidget(always);
+    telnetOptions->addWidget(commands);
     telnetOptions->addStretch();
     telnet->addLayout(telnetOptions);
     Row(telnet, label(fraTelnet, "Password:"),
-        txtTelnetPass = NewField(fraTelnet, "txtTelnetPass", 10, true));
-    Row(telnet, label(fraTelnet, "Port:"), txtTelnetPort = NewField(fraTelnet, "txtTelnetPort", 5));
+        NewField(fraTelnet, "txtTelnetPass", txtTelnetPass, true));
+    Row(telnet, label(fraTelnet, "Port:"), NewField(fraTelnet, "txtTelnetPort", txtTelnetPort));
     Row(telnet, label(fraTelnet, "Listen on:"),
-        txtTelnetAddress = NewField(fraTelnet, "txtTelnetAddress"));
-    txtTelnetAddress->setPlaceholderText(QStringLiteral("every interface"));
+        NewField(fraTelnet, "txtTelnetAddress", txtTelnetAddress));
+    txtTelnetAddress.Field()->setPlaceholderText(QStringLiteral("every interface"));
     // Beside its field like the others, so the page keeps room for a greeting of a few lines.
     QLabel* greeting = label(fraTelnet, "Greeting:");
     txtTelnetGreet = NewNote(fraTelnet, "txtTelnetGreet");
@@ -461,37 +497,35 @@ void frmSetup::BuildPages()
 
     fraUnattended = newPage("fraUnattended", "Unattended");
     QVBoxLayout* unattended = PageLayout(fraUnattended);
-    chkReconnect =
-        CheckWithWrappedText(unattended, "chkReconnect", "&Reconnect when the connection is lost");
-    chkConnectOnStartup =
-        CheckWithWrappedText(unattended, "chkConnectOnStartup", "Connect when &Zarvo starts");
+    CheckWithWrappedText(unattended, "chkReconnect", "&Reconnect when the connection is lost",
+                         chkReconnect);
+    CheckWithWrappedText(unattended, "chkConnectOnStartup", "Connect when &Zarvo starts",
+                         chkConnectOnStartup);
     unattended->addStretch();
 
     fraChatLog = newPage("fraChatLog", "Chat Log");
     QVBoxLayout* chatLog = PageLayout(fraChatLog);
-    chkTimestamps = CheckWithWrappedText(chatLog, "chkTimestamps", "&Time stamps");
+    CheckWithWrappedText(chatLog, "chkTimestamps", "&Time stamps", chkTimestamps);
     QLabel* format = label(fraChatLog, "Fo&rmat:");
-    // Two characters of a value go to the quotes that keep its blanks in Config.ini.
-    txtTimestampFormat =
-        NewField(fraChatLog, "txtTimestampFormat", ConfigStore::MaxValueLength - 2);
-    format->setBuddy(txtTimestampFormat);
-    Row(chatLog, format, txtTimestampFormat);
-    chkTelnetTimestamps =
-        CheckWithWrappedText(chatLog, "chkTelnetTimestamps", "Also on the t&elnet console");
+    QLineEdit* formatField = NewField(fraChatLog, "txtTimestampFormat", txtTimestampFormat);
+    format->setBuddy(formatField);
+    Row(chatLog, format, formatField);
+    CheckWithWrappedText(chatLog, "chkTelnetTimestamps", "Also on the t&elnet console",
+                         chkTelnetTimestamps);
     QLabel* folder = label(fraChatLog, "Log &folder (empty: none):");
     chatLog->addWidget(folder);
-    txtLogFolder = NewField(fraChatLog, "txtLogFolder");
-    folder->setBuddy(txtLogFolder);
+    QLineEdit* folderField = NewField(fraChatLog, "txtLogFolder", txtLogFolder);
+    folder->setBuddy(folderField);
     cmdLogFolder = new QPushButton(QStringLiteral("&Browse..."), fraChatLog);
     cmdLogFolder->setObjectName(QStringLiteral("cmdLogFolder"));
     cmdLogFolder->setAutoDefault(false);
     connect(cmdLogFolder, &QPushButton::clicked, this, &frmSetup::cmdLogFolder_Click);
     auto* folderRow = new QHBoxLayout;
-    folderRow->addWidget(txtLogFolder, 1);
+    folderRow->addWidget(folderField, 1);
     folderRow->addWidget(cmdLogFolder);
     chatLog->addLayout(folderRow);
-    chkAlertOnWhisper = CheckWithWrappedText(chatLog, "chkAlertOnWhisper", "Alert on a &whisper");
-    chkAlertOnName = CheckWithWrappedText(chatLog, "chkAlertOnName", "Alert when my &name is said");
+    CheckWithWrappedText(chatLog, "chkAlertOnWhisper", "Alert on a &whisper", chkAlertOnWhisper);
+    CheckWithWrappedText(chatLog, "chkAlertOnName", "Alert when my &name is said", chkAlertOnName);
     chatLog->addStretch();
 
     // Login is in front when the dialog opens.
@@ -509,7 +543,7 @@ QRadioButton* frmSetup::AddProduct(const char* name, const char* caption, const 
     const QString stored = QString::fromLatin1(code);
     connect(button, &QRadioButton::toggled, this, [this, stored](bool on) {
         if (on)
-            clients->setText(stored);
+            clients.setText(stored);
     });
     return button;
 }
@@ -517,8 +551,15 @@ QRadioButton* frmSetup::AddProduct(const char* name, const char* caption, const 
 void frmSetup::Load()
 {
     ConfigStore::LoadConfig(main_);
-    main_.WorkingSettings.Product = platform::FromScreen(clients->text());
-    QByteArray reversed = platform::FromScreen(clients->text());
+    main_.WorkingSettings.Product = platform::FromScreen(clients.text());
+    ShowProduct();
+}
+
+void frmSetup::ShowProduct()
+{
+    if (!Built())
+        return;
+    QByteArray reversed = platform::FromScreen(clients.text());
     std::reverse(reversed.begin(), reversed.end());
     for (const auto& [code, button] : std::as_const(products_)) {
         if (code == reversed) {
@@ -552,9 +593,9 @@ void frmSetup::lstFrames_Click()
 void frmSetup::cmdLogFolder_Click()
 {
     const QString chosen =
-        main_.Dialogs().ChooseFolder(QStringLiteral("Log Folder"), txtLogFolder->text());
+        main_.Dialogs().ChooseFolder(QStringLiteral("Log Folder"), txtLogFolder.text());
     if (!chosen.isEmpty())
-        txtLogFolder->setText(chosen);
+        txtLogFolder.setText(chosen);
 }
 
 void frmSetup::cmdSave_Click()
@@ -571,7 +612,7 @@ void frmSetup::cmdSave_Click()
     // A console kept up starts now, with what was saved.
     if (!main_.TelnetAllowed())
         main_.TurnOffTelnet();
-    else if (chkTelnetAlways->isChecked())
+    else if (chkTelnetAlways.isChecked())
         main_.TelnetSettingsSaved();
     CloseAndDestroy();
 }

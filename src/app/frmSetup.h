@@ -1,6 +1,10 @@
 // The setup dialog, which is also the live holder of every setting while it exists.
 #pragma once
 
+#include "app/ConfigStore.h"
+#include "app/SetupCheck.h"
+#include "app/SetupText.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QList>
@@ -18,8 +22,15 @@ class frmMain;
 class frmSetup : public QDialog {
     Q_OBJECT
 public:
-    // Builds the controls only; Load() is the creation step that fills them.
+    // Makes the holder; Load() is the creation step that fills it. The pages and buttons are
+    // built when the dialog is first shown (or EnsureBuilt() asks for them): a holder that is
+    // only read never needs them.
     frmSetup(frmMain& main, QWidget* parent = nullptr);
+
+    // Builds the pages and buttons, once; the fields then show the held values.
+    void EnsureBuilt();
+    bool Built() const { return lstFrames != nullptr; }
+    void setVisible(bool visible) override;
 
     // Loads Config.ini into the fields and selects the product's option button.
     void Load();
@@ -35,6 +46,7 @@ public:
     void cmdSave_Click();
     void cmdCancel_Click();
 
+    // The widgets below are null until the dialog is built.
     // Left column.
     QListWidget* lstFrames = nullptr;
     QPushButton* cmdSave = nullptr;
@@ -43,10 +55,10 @@ public:
     // Says why typed text was not taken; stands in Label13's place until an edit is taken in
     // another field.
     QLabel* lblRefused = nullptr;
-    QLineEdit* clients = nullptr; // never visible: the reversed product code
-    // Never visible either: the console's character set as Config.ini has it, kept for the
+    SetupText clients; // never shown: the reversed product code
+    // Never shown either: the console's character set as Config.ini has it, kept for the
     // save (the Telnet page has no room left for it).
-    QLineEdit* txtTelnetCharset = nullptr;
+    SetupText txtTelnetCharset;
 
     // The stacked pages.
     QGroupBox* fraLogin = nullptr;
@@ -57,35 +69,37 @@ public:
     QGroupBox* fraUnattended = nullptr;
     QGroupBox* fraChatLog = nullptr;
 
-    QLineEdit* txtUsername = nullptr;
-    QLineEdit* txtPassword = nullptr;
-    QLineEdit* txtServer = nullptr;
-    QCheckBox* chkReconnect = nullptr;
-    QCheckBox* chkConnectOnStartup = nullptr;
-    QLineEdit* txtHome = nullptr;
-    QLineEdit* txtCDKey = nullptr;
-    QLineEdit* txtLod = nullptr;
-    QLineEdit* txtKeyOwner = nullptr;
-    QLineEdit* txtIdle = nullptr;
-    QLineEdit* txtDelay = nullptr;
+    // The settings, each with its field or box on a page once those exist.
+    SetupText txtUsername;
+    SetupText txtPassword;
+    SetupText txtServer;
+    SetupCheck chkReconnect;
+    SetupCheck chkConnectOnStartup;
+    SetupText txtHome;
+    SetupText txtCDKey;
+    SetupText txtLod;
+    SetupText txtKeyOwner{15};
+    SetupText txtIdle;
+    SetupText txtDelay;
     QPlainTextEdit* txtIdleInfo = nullptr;
-    QCheckBox* chkTelnet = nullptr;
-    QCheckBox* chkTelnetAlways = nullptr;   // listening from start-up until Exit
-    QCheckBox* chkTelnetCommands = nullptr; // the console's commands and slash lines
-    QLineEdit* txtTelnetPass = nullptr;
+    SetupCheck chkTelnet;
+    SetupCheck chkTelnetAlways;   // listening from start-up until Exit
+    SetupCheck chkTelnetCommands; // the console's commands and slash lines
+    SetupText txtTelnetPass{10};
     // A stored console password that does not open here: too long for its field, it is kept
     // here to be written back as it was, and the console stays off while the field is empty.
     QByteArray UnopenedTelnetPass;
-    QLineEdit* txtTelnetPort = nullptr;
-    QLineEdit* txtTelnetAddress = nullptr; // empty: every interface
-    QPlainTextEdit* txtTelnetGreet = nullptr;
-    QCheckBox* chkTimestamps = nullptr;
-    QLineEdit* txtTimestampFormat = nullptr; // a Qt time format
-    QCheckBox* chkTelnetTimestamps = nullptr;
-    QLineEdit* txtLogFolder = nullptr; // empty: no log files
+    SetupText txtTelnetPort{5};
+    SetupText txtTelnetAddress;               // empty: every interface
+    QPlainTextEdit* txtTelnetGreet = nullptr; // the greeting's field: GreetingText() reads it
+    SetupCheck chkTimestamps;
+    // A Qt time format; two characters of a value go to the quotes that keep its blanks.
+    SetupText txtTimestampFormat{ConfigStore::MaxValueLength - 2};
+    SetupCheck chkTelnetTimestamps;
+    SetupText txtLogFolder; // empty: no log files
     QPushButton* cmdLogFolder = nullptr;
-    QCheckBox* chkAlertOnWhisper = nullptr;
-    QCheckBox* chkAlertOnName = nullptr;
+    SetupCheck chkAlertOnWhisper;
+    SetupCheck chkAlertOnName;
 
     QRadioButton* optD2DV = nullptr;
     QRadioButton* oprtD2XP = nullptr;
@@ -111,7 +125,11 @@ private:
     QRadioButton* AddProduct(const char* name, const char* caption, const char* code, bool shown);
     void CloseAndDestroy();
     // Fields refuse what Config.ini cannot give back, and say why.
-    void GuardField(QLineEdit* field, bool secret);
+    void GuardField(const SetupText& setting, bool secret);
+    // Binds a setting to a new field on a page.
+    QLineEdit* NewField(QWidget* page, const char* name, SetupText& setting, bool masked = false);
+    // The product's option button, checked for the held code.
+    void ShowProduct();
     void txtTelnetGreet_Change();
     void ShowRefusal(QWidget* field, const QString& why);
     // After an accepted edit in another field than the refused one.
@@ -122,7 +140,8 @@ private:
     // Each button's code read forwards, in the order a loaded code is compared with them.
     QList<QPair<QByteArray, QRadioButton*>> products_;
     bool closing_ = false;
-    QString keptGreeting_; // the greeting as last accepted
+    QString greeting_;     // the greeting as held while there is no field for it
+    QString keptGreeting_; // the greeting as last accepted in its field
     int greetingChangeAt_ = 0;
     bool showingGreeting_ = false;
     QWidget* refusedIn_ = nullptr; // the field the shown word is about

@@ -18,7 +18,7 @@ namespace modBnet {
 
 QByteArray HolderAccountName(frmMain& main)
 {
-    return platform::FromScreen(main.Setup().txtUsername->text());
+    return platform::FromScreen(main.Setup().txtUsername.text());
 }
 
 bool CreateGame(frmMain& main, const QByteArray& gamename, const QByteArray& gamePass,

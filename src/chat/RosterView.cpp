@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QStyleOptionSlider>
 
 namespace {
@@ -280,13 +281,27 @@ void RosterView::reset()
 void RosterView::updateGeometries()
 {
     // The header sits in the top margin, above the viewport, as wide as the rows.
-    const int headerHeight = header_->isHidden() ? 0 : header_->sizeHint().height();
+    const int headerHeight = header_->isHidden() ? 0 : HeaderHeight();
     if (viewportMargins().top() != headerHeight)
         setViewportMargins(0, headerHeight, 0, 0);
     const QRect rows = viewport()->geometry();
     header_->setGeometry(rows.left(), rows.top() - headerHeight, rows.width(), headerHeight);
     UpdateScrollRange();
     QAbstractItemView::updateGeometries();
+}
+
+int RosterView::HeaderHeight() const
+{
+    // QHeaderView::sizeHint() measures its sections in bold, for highlighting this header never
+    // does; that measuring alone would load a second face of the font.
+    QStyleOptionHeader option;
+    option.initFrom(header_);
+    option.orientation = Qt::Horizontal;
+    if (model())
+        option.text = model()->headerData(0, Qt::Horizontal).toString();
+    return header_->style()
+        ->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header_)
+        .height();
 }
 
 void RosterView::changeEvent(QEvent* event)

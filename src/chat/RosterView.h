@@ -44,6 +44,8 @@ private:
     int RowAtOffset(int y) const;
     int RowsPerPage() const;
     void UpdateScrollRange();
+    // The header's height for its own font.
+    int HeaderHeight() const;
     void RowsRemoved();
     // Repaints the screen from row's place downwards: the rows there have moved.
     void RepaintFrom(int row);

@@ -36,6 +36,9 @@ public:
         sckError = 9,
     };
 
+    // Resolving the host or connecting: on its way to connected.
+    static bool IsOpening(int state) { return state >= sckResolvingHost && state <= sckConnecting; }
+
     explicit Socket(QObject* parent = nullptr);
     ~Socket() override;
 

@@ -31,13 +31,6 @@ QByteArray Forward(QByteArray code)
     return code;
 }
 
-// A Battle.net connection on its way; after a server close the socket stays in its closing
-// state until the next connect.
-bool Opening(int state)
-{
-    return state >= Socket::sckResolvingHost && state <= Socket::sckConnecting;
-}
-
 Answer Lines(QList<QByteArray> lines)
 {
     return {std::move(lines), false};
@@ -58,7 +51,7 @@ Status StatusOf(frmMain& main)
         s.link = Status::Link::Connected;
         s.forMs = platform::TicksSince(main.Now(), main.LogonState.ConnectTick);
         s.since = now.addMSecs(-s.forMs);
-    } else if (Opening(main.sckBnet.State())) {
+    } else if (Socket::IsOpening(main.sckBnet.State())) {
         // The logon service's connection is left out: it stays open after Battle.net's ends.
         s.link = Status::Link::Connecting;
     }
@@ -135,7 +128,7 @@ Answer Run(frmMain& main, const QByteArray& line)
     if (name == "connect" && words.size() == 1) {
         // Only an open or opening Battle.net connection stands in the way: the logon service's
         // stays open after a server close, and Connect starts it afresh.
-        if (Opening(main.sckBnet.State()) || main.sckBnet.State() == Socket::sckConnected)
+        if (Socket::IsOpening(main.sckBnet.State()) || main.sckBnet.State() == Socket::sckConnected)
             return Lines({"Already connected or connecting; //disconnect first."});
         const bool kept = main.TelnetAlways();
         main.ConnectNow();

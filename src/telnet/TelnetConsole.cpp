@@ -75,7 +75,7 @@ void TelnetConsole::StartTelnetListener()
 {
     CloseTelnet();
     frmSetup& setup = main_.Setup();
-    const QString text = setup.txtTelnetPort->text();
+    const QString text = setup.txtTelnetPort.text();
     const quint16 port = PortNumber(text);
     if (port == 0) {
         main_.WriteChat("Telnet console off: the port " + Quoted(text) +
@@ -84,7 +84,7 @@ void TelnetConsole::StartTelnetListener()
         return;
     }
     // A protected password that does not open here would make its stored text the password.
-    if (!setup.UnopenedTelnetPass.isEmpty() && setup.txtTelnetPass->text().isEmpty()) {
+    if (!setup.UnopenedTelnetPass.isEmpty() && setup.txtTelnetPass.text().isEmpty()) {
         main_.WriteChat("Telnet console off: the password in section [Telnet] of " +
                             Bytes(main_.ConfigPath()) +
                             " cannot be opened here (it was protected for another user or on "
@@ -93,7 +93,7 @@ void TelnetConsole::StartTelnetListener()
                         colour::Red);
         return;
     }
-    addressText_ = setup.txtTelnetAddress->text().trimmed();
+    addressText_ = setup.txtTelnetAddress.text().trimmed();
     address_ = QHostAddress::Any;
     if (!addressText_.isEmpty() && !address_.setAddress(addressText_)) {
         main_.WriteChat("Telnet console off: " + Quoted(addressText_) +
@@ -101,7 +101,7 @@ void TelnetConsole::StartTelnetListener()
                         colour::Red);
         return;
     }
-    const QString charsetName = setup.txtTelnetCharset->text();
+    const QString charsetName = setup.txtTelnetCharset.text();
     const std::optional<Charset> charset = CharsetNamed(Bytes(charsetName));
     if (!charset) {
         main_.WriteChat("Telnet console off: the charset " + Quoted(charsetName) +
@@ -220,7 +220,7 @@ void TelnetConsole::ProcessInput()
 {
     // The password is the holder's field as it is now, read at each arrival.
     const QByteArray password =
-        session_.AwaitingPassword() ? Bytes(main_.Setup().txtTelnetPass->text()) : QByteArray();
+        session_.AwaitingPassword() ? Bytes(main_.Setup().txtTelnetPass.text()) : QByteArray();
     for (bool more = true; more;) {
         const TelnetSession::Outcome outcome = session_.Process(password);
         SendReplies();
@@ -370,11 +370,8 @@ void TelnetConsole::PasswordAccepted()
 
 void TelnetConsole::SendGreeting()
 {
-    // The raw text keeps non-breaking spaces; its line separators become CR LF on the wire.
-    QString text = main_.Setup().txtTelnetGreet->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    QByteArray greeting = Bytes(text);
+    // Non-breaking spaces are kept; every line ends in CR LF on the wire.
+    QByteArray greeting = Bytes(main_.Setup().GreetingText());
     if (greeting.isEmpty())
         return;
     greeting.replace("\r\n", "\n").replace('\r', '\n');

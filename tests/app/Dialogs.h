@@ -19,8 +19,10 @@ namespace apptest {
 
 inline QWidget* MakeDialog(frmMain& main, const QString& dialog)
 {
-    if (dialog == "frmSetup")
+    if (dialog == "frmSetup") {
+        main.Setup().EnsureBuilt();
         return &main.Setup();
+    }
     if (dialog == "frmChannels")
         return &main.ChannelList();
     if (dialog == "frmProfile")

@@ -85,9 +85,9 @@ private slots:
         AppFixture app("[Main]\r\nUsername=Zed\r\n");
         QCOMPARE(app.Stored("Main", "Alert On Whisper"), QByteArray("0"));
         QCOMPARE(app.Stored("Main", "Alert On Name"), QByteArray("0"));
-        app.main->Setup().chkAlertOnWhisper->setChecked(true);
-        app.main->Setup().chkAlertOnName->setChecked(true);
-        app.main->Setup().cmdSave->click();
+        app.main->Setup().chkAlertOnWhisper.setChecked(true);
+        app.main->Setup().chkAlertOnName.setChecked(true);
+        app.main->Setup().cmdSave_Click();
         QCOMPARE(app.Stored("Main", "Alert On Whisper"), QByteArray("1"));
         QCOMPARE(app.Stored("Main", "Alert On Name"), QByteArray("1"));
         QVERIFY(app.main->WorkingSettings.AlertOnWhisper);

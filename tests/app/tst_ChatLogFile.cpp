@@ -174,7 +174,7 @@ private slots:
 
         // Saved again with the folder back, it logs again.
         QVERIFY(QFile::remove(account));
-        run.app.main->Setup().cmdSave->click();
+        run.app.main->Setup().cmdSave_Click();
         run.app.main->WriteChat("back", colour::Green);
         QTRY_COMPARE_WITH_TIMEOUT(ReadFile(run.File(Day)), QByteArray("[12:00:00] back\n"), 2000);
     }
@@ -206,14 +206,14 @@ private slots:
         QTemporaryDir logs;
         app.dialogs.NextFolder = logs.path();
         frmSetup& setup = app.main->Setup();
-        QVERIFY(setup.txtLogFolder->text().isEmpty());
-        setup.cmdLogFolder->click();
-        QCOMPARE(setup.txtLogFolder->text(), logs.path());
+        QVERIFY(setup.txtLogFolder.text().isEmpty());
+        setup.cmdLogFolder_Click();
+        QCOMPARE(setup.txtLogFolder.text(), logs.path());
         // A cancelled chooser leaves the field alone.
         app.dialogs.NextFolder.clear();
-        setup.cmdLogFolder->click();
-        QCOMPARE(setup.txtLogFolder->text(), logs.path());
-        setup.cmdSave->click();
+        setup.cmdLogFolder_Click();
+        QCOMPARE(setup.txtLogFolder.text(), logs.path());
+        setup.cmdSave_Click();
         QCOMPARE(app.Stored("Main", "Log Folder"), logs.path().toUtf8());
         app.main->WriteChat("from now on", colour::Green);
         app.main->mnuExit_Click();

@@ -85,9 +85,9 @@ void ConfigStoreTest::startUpCreatesEveryKey()
     QCOMPARE(app.main->ZEPHPassword(), QByteArray("zph"));
 
     frmSetup& holder = app.main->Setup();
-    QVERIFY(holder.txtUsername->text().isEmpty());
-    QVERIFY(holder.clients->text().isEmpty());
-    QCOMPARE(holder.chkTelnet->checkState(), Qt::Unchecked);
+    QVERIFY(holder.txtUsername.text().isEmpty());
+    QVERIFY(holder.clients.text().isEmpty());
+    QCOMPARE(holder.chkTelnet.checkState(), Qt::Unchecked);
     QCOMPARE(app.main->StartTick, app.tick);
     QVERIFY(app.dialogs.boxes.isEmpty());
     QVERIFY(app.LogBytes().startsWith("Welcome to Zarvo version 23!\r\n"));
@@ -115,9 +115,9 @@ void ConfigStoreTest::fieldLimitsCutOnLoad()
                    "[Telnet]\r\nPort=1234567\r\nPassword=abcdefghijkl\r\n");
     frmSetup& holder = app.main->Setup();
 
-    QCOMPARE(holder.txtKeyOwner->text(), QStringLiteral("ABCDEFGHIJKLMNO"));
-    QCOMPARE(holder.txtTelnetPort->text(), QStringLiteral("12345"));
-    QCOMPARE(holder.txtTelnetPass->text(), QStringLiteral("abcdefghij"));
+    QCOMPARE(holder.txtKeyOwner.text(), QStringLiteral("ABCDEFGHIJKLMNO"));
+    QCOMPARE(holder.txtTelnetPort.text(), QStringLiteral("12345"));
+    QCOMPARE(holder.txtTelnetPass.text(), QStringLiteral("abcdefghij"));
     QCOMPARE(app.main->WorkingSettings.KeyOwner, QByteArray("ABCDEFGHIJKLMNO"));
     QCOMPARE(app.Stored("CDKeys", "KeyOwner"), QByteArray("ABCDEFGHIJKLMNO"));
     QCOMPARE(app.Stored("Telnet", "Port"), QByteArray("12345"));
@@ -180,7 +180,7 @@ void ConfigStoreTest::telnetSwitchInTheBox()
     QFETCH(QByteArray, saved);
     AppFixture app("[Telnet]\r\nEnabled=" + stored + "\r\n");
 
-    QCOMPARE(app.main->Setup().chkTelnet->checkState(), box);
+    QCOMPARE(app.main->Setup().chkTelnet.checkState(), box);
     QCOMPARE(app.Stored("Telnet", "Enabled"), saved);
 }
 
@@ -204,8 +204,8 @@ void ConfigStoreTest::telnetConsoleKeys()
     AppFixture app("[Telnet]\r\nAddress=127.0.0.1\r\n" + stored + "\r\n");
     frmSetup& holder = app.main->Setup();
 
-    QCOMPARE(holder.txtTelnetAddress->text(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(holder.txtTelnetCharset->text(), shown);
+    QCOMPARE(holder.txtTelnetAddress.text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(holder.txtTelnetCharset.text(), shown);
     QCOMPARE(app.Stored("Telnet", "Address"), QByteArray("127.0.0.1"));
     QCOMPARE(app.Stored("Telnet", "Charset"), saved);
 }
@@ -215,8 +215,8 @@ void ConfigStoreTest::passwordsAreStoredProtected()
     AppFixture app;
     frmSetup& holder = app.main->Setup();
     const QString long127(127, QLatin1Char('p'));
-    holder.txtPassword->setText(long127);
-    holder.txtTelnetPass->setText(QStringLiteral("tel"));
+    holder.txtPassword.setText(long127);
+    holder.txtTelnetPass.setText(QStringLiteral("tel"));
     ConfigStore::SaveConfig(*app.main);
 
     const QByteArray main = app.Stored("Main", "Password");
@@ -229,12 +229,12 @@ void ConfigStoreTest::passwordsAreStoredProtected()
     // A fresh start reads both back; the long protected form is not cut.
     app.main.reset();
     app.Start();
-    QCOMPARE(app.main->Setup().txtPassword->text(), long127);
-    QCOMPARE(app.main->Setup().txtTelnetPass->text(), QStringLiteral("tel"));
+    QCOMPARE(app.main->Setup().txtPassword.text(), long127);
+    QCOMPARE(app.main->Setup().txtTelnetPass.text(), QStringLiteral("tel"));
     QCOMPARE(app.main->WorkingSettings.Password, long127.toLatin1());
 
     // An empty password is an empty value, not a protected empty text.
-    app.main->Setup().txtPassword->clear();
+    app.main->Setup().txtPassword.clear();
     ConfigStore::SaveConfig(*app.main);
     QCOMPARE(app.Stored("Main", "Password"), QByteArray());
 }
@@ -248,7 +248,7 @@ void ConfigStoreTest::handWrittenPasswordsAreTakenPlain()
 
     // The cut applies to the password itself, as for any other value.
     QCOMPARE(app.main->WorkingSettings.Password, QByteArray(127, 'h'));
-    QCOMPARE(app.main->Setup().txtTelnetPass->text(), QStringLiteral("console"));
+    QCOMPARE(app.main->Setup().txtTelnetPass.text(), QStringLiteral("console"));
     QCOMPARE(app.main->ZEPHPassword(), QByteArray("xyz"));
     // The start-up save has protected all three.
     for (const char* section : {"Main", "Telnet", "ZEPH"})
@@ -285,8 +285,8 @@ void ConfigStoreTest::secondWindowOnOneFolderSavesNothing()
     // Neither the start-up nor Setup's Save writes what the other instance owns.
     QCOMPARE(app.Ini(), ini);
     frmSetup& setup = app.main->Setup();
-    setup.txtHome->setText(QStringLiteral("Elsewhere"));
-    setup.cmdSave->click();
+    setup.txtHome.setText(QStringLiteral("Elsewhere"));
+    setup.cmdSave_Click();
     QCOMPARE(app.Ini(), ini);
     QCOMPARE(app.main->WorkingSettings.HomeChannel, QByteArray("Elsewhere"));
     QCOMPARE(app.dialogs.boxes.size(), 1);
@@ -343,7 +343,7 @@ void ConfigStoreTest::multiLineGreetingKeepsTheFileWhole()
     AppFixture app("[Main]\r\nServer=real.example.net\r\n");
     const qsizetype lines = app.Ini().count('\n');
     const QString greeting = QStringLiteral("Hi\n[Main]\nServer=evil\n\\n C:\\new\n");
-    app.main->Setup().txtTelnetGreet->setPlainText(greeting);
+    app.main->Setup().ShowGreeting(greeting);
     ConfigStore::SaveConfig(*app.main);
 
     // Each section and key on one line, as with the empty greeting, whatever the greeting holds.
@@ -351,7 +351,7 @@ void ConfigStoreTest::multiLineGreetingKeepsTheFileWhole()
     QCOMPARE(app.Stored("Main", "Server"), QByteArray("real.example.net"));
     app.main.reset();
     app.Start();
-    QCOMPARE(app.main->Setup().txtTelnetGreet->toPlainText(), greeting);
+    QCOMPARE(app.main->Setup().GreetingText(), QString(greeting).replace("\n", "\r\n"));
     QCOMPARE(app.main->WorkingSettings.Server, QByteArray("real.example.net"));
     QVERIFY(app.dialogs.boxes.isEmpty());
 }
@@ -379,8 +379,8 @@ void ConfigStoreTest::saveReplacesTheFileOnce()
     QVERIFY(watch >= 0);
     QVERIFY(inotify_add_watch(watch, QFile::encodeName(app.configDir.path()).constData(),
                               IN_MOVED_TO | IN_CLOSE_WRITE | IN_OPEN) >= 0);
-    app.main->Setup().txtUsername->setText(QStringLiteral("after"));
-    app.main->Setup().txtServer->setText(QStringLiteral("example.org"));
+    app.main->Setup().txtUsername.setText(QStringLiteral("after"));
+    app.main->Setup().txtServer.setText(QStringLiteral("example.org"));
     ConfigStore::SaveConfig(*app.main);
 
     // Every event on Config.ini itself: opened and written in place, or put there by a rename.
@@ -407,7 +407,7 @@ void ConfigStoreTest::saveReplacesTheFileOnce()
 void ConfigStoreTest::failedSaveIsReportedOnce()
 {
     AppFixture app;
-    app.main->Setup().txtUsername->setText(QStringLiteral("changed"));
+    app.main->Setup().txtUsername.setText(QStringLiteral("changed"));
     const QByteArray before = app.Ini();
     QVERIFY(before.size() > 200);
     {
@@ -423,7 +423,7 @@ void ConfigStoreTest::failedSaveIsReportedOnce()
                                                 QDir::toNativeSeparators(app.IniPath())),
              qPrintable(app.dialogs.boxes[0].text));
     QCOMPARE(app.dialogs.boxes[0].text.count(QStringLiteral("Cannot write")), 1);
-    QCOMPARE(app.main->Setup().txtUsername->text(), QStringLiteral("changed"));
+    QCOMPARE(app.main->Setup().txtUsername.text(), QStringLiteral("changed"));
     // Once writing is possible again, it works.
     QVERIFY(ConfigStore::WriteINI(*app.main, "Main", "Server", "x"));
     QCOMPARE(app.Stored("Main", "Server"), QByteArray("x"));
@@ -490,14 +490,14 @@ void ConfigStoreTest::holderIsCreatedAgainAfterItCloses()
     QVERIFY(!first->isVisible());
 
     // Typed but not saved: the live value for readers of the holder, not for WorkingSettings.
-    first->txtUsername->setText(QStringLiteral("typed"));
+    first->txtUsername.setText(QStringLiteral("typed"));
     app.main->mnuSetup_Click();
     QCOMPARE(&app.main->Setup(), first);
     QVERIFY(first->isVisible());
-    QCOMPARE(first->txtUsername->text(), QStringLiteral("typed"));
+    QCOMPARE(first->txtUsername.text(), QStringLiteral("typed"));
     QCOMPARE(app.main->WorkingSettings.Username, QByteArray("before"));
 
-    first->cmdCancel->click();
+    first->cmdCancel_Click();
     QVERIFY(!app.main->HasSetup());
     QCOMPARE(app.Stored("Main", "Username"), QByteArray("before"));
 
@@ -507,7 +507,7 @@ void ConfigStoreTest::holderIsCreatedAgainAfterItCloses()
     frmSetup& second = app.main->Setup();
     QVERIFY(&second != first);
     QVERIFY(!second.isVisible());
-    QCOMPARE(second.txtUsername->text(), QStringLiteral("edited by hand"));
+    QCOMPARE(second.txtUsername.text(), QStringLiteral("edited by hand"));
     QCOMPARE(app.main->WorkingSettings.Username, QByteArray("edited by hand"));
     QCOMPARE(app.main->StartTick, 777777u);
 }

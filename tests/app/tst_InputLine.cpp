@@ -369,7 +369,7 @@ void InputLineTest::idleMessageEveryDelayTicks()
     QFETCH(QByteArray, delay);
     QFETCH(QList<int>, sentAt);
     AppFixture app("[Idle]\r\nMessage=still here\r\nDelay=" + delay + "\r\n");
-    app.main->Setup().txtDelay->setText(QString::fromLatin1(delay));
+    app.main->Setup().txtDelay.setText(QString::fromLatin1(delay));
     BnetPeer peer;
     QVERIFY(peer.Connect(*app.main));
 
@@ -438,7 +438,7 @@ void InputLineTest::idleCountNeverOverflows()
     QCOMPARE(peer.LinesBefore(*app.main), QList<QByteArray>());
 
     // A delay of exactly the largest value is still reached.
-    app.main->Setup().txtDelay->setText(QStringLiteral("32767"));
+    app.main->Setup().txtDelay.setText(QStringLiteral("32767"));
     app.main->Idle_Timer();
     QCOMPARE(app.main->IdleMinutes, qint16(0));
     QCOMPARE(peer.LinesBefore(*app.main), QList<QByteArray>{"msg"});
@@ -449,7 +449,7 @@ void InputLineTest::idleTickReadsSettingsAgainAfterCancel()
     AppFixture app("[Idle]\r\nMessage=old\r\nDelay=1\r\n");
     BnetPeer peer;
     QVERIFY(peer.Connect(*app.main));
-    app.main->Setup().cmdCancel->click();
+    app.main->Setup().cmdCancel_Click();
     QVERIFY(!app.main->HasSetup());
     app.WriteIni("[Idle]\r\nMessage=new\r\nDelay=1\r\n");
     app.tick = 424242;

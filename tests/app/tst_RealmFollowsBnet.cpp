@@ -65,6 +65,7 @@ private slots:
         auto* connectRealm = app.main->findChild<QAction*>("mnuConnectRealm");
         QVERIFY(!connectRealm->isEnabled());
         frmSetup& setup = app.main->Setup();
+        setup.EnsureBuilt();
         setup.optD2DV->setChecked(true);
         setup.cmdSave_Click();
         QVERIFY(connectRealm->isEnabled());

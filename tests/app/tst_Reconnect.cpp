@@ -276,8 +276,8 @@ private slots:
         QFETCH(bool, connectOnStartup);
         apptest::AppFixture app(ini);
         frmSetup& setup = app.main->Setup();
-        QCOMPARE(setup.chkReconnect->isChecked(), reconnect);
-        QCOMPARE(setup.chkConnectOnStartup->isChecked(), connectOnStartup);
+        QCOMPARE(setup.chkReconnect.isChecked(), reconnect);
+        QCOMPARE(setup.chkConnectOnStartup.isChecked(), connectOnStartup);
         QCOMPARE(app.main->WorkingSettings.Reconnect, reconnect);
         QCOMPARE(app.main->WorkingSettings.ConnectOnStartup, connectOnStartup);
         // Start-up writes them as the file will read them back.
@@ -286,7 +286,7 @@ private slots:
                  QByteArray(connectOnStartup ? "1" : "0"));
 
         // Ticking and saving takes effect for the next connect.
-        setup.chkReconnect->setChecked(!reconnect);
+        setup.chkReconnect.setChecked(!reconnect);
         setup.cmdSave_Click();
         QCOMPARE(app.Stored("Main", "Reconnect"), QByteArray(!reconnect ? "1" : "0"));
         QCOMPARE(app.main->WorkingSettings.Reconnect, !reconnect);
@@ -310,8 +310,8 @@ private slots:
         const QRect page = setup.fraUnattended->contentsRect();
         int below = page.top();
         for (const auto& [box, caption] :
-             {std::pair{setup.chkReconnect, QString("Reconnect when the connection is lost")},
-              std::pair{setup.chkConnectOnStartup, QString("Connect when Zarvo starts")}}) {
+             {std::pair{setup.chkReconnect.Box(), QString("Reconnect when the connection is lost")},
+              std::pair{setup.chkConnectOnStartup.Box(), QString("Connect when Zarvo starts")}}) {
             auto* text = setup.findChild<QLabel*>(box->objectName() + "Text");
             QVERIFY(text);
             QCOMPARE(text->text().remove('&'), caption);

@@ -97,6 +97,7 @@ private slots:
     void typingStopsAtTheLimit_data();
     void typingStopsAtTheLimit();
     void telnetBoxesLineUp();
+    void pagesAreBuiltWhenFirstShown();
 };
 
 void SetupDialogTest::layout()
@@ -124,7 +125,7 @@ void SetupDialogTest::layout()
     QCOMPARE(dialog->Label13->text(),
              QStringLiteral(
                  "*All changes made will not take any effect until reconnecting to Battle.net.*"));
-    QVERIFY(!dialog->clients->isVisibleTo(dialog));
+    QVERIFY(!dialog->findChild<QWidget*>("clients"));
 
     const QList<QPair<QGroupBox*, QString>> pages = {{dialog->fraLogin, "Login"},
                                                      {dialog->fraChanKeys, "CD-Keys, Channel"},
@@ -139,8 +140,8 @@ void SetupDialogTest::layout()
     }
     QCOMPARE(VisiblePages(dialog), QStringLiteral("fraLogin"));
 
-    QCOMPARE(dialog->chkTelnet->text(), QStringLiteral("&Allow Telnet Connections"));
-    QVERIFY(!dialog->txtTelnetCharset->isVisibleTo(dialog));
+    QCOMPARE(dialog->chkTelnet.Box()->text(), QStringLiteral("&Allow Telnet Connections"));
+    QVERIFY(!dialog->findChild<QWidget*>("txtTelnetCharset"));
     QVERIFY(dialog->txtIdleInfo->toPlainText().startsWith(
         QStringLiteral("Leaving the idle delay blank sets the bot to have no idle message")));
 
@@ -307,7 +308,7 @@ void SetupDialogTest::productSelectedFromClients()
         if (button->isChecked())
             checked.append(button->objectName());
     QCOMPARE(checked.join(QLatin1Char(',')), selected);
-    QCOMPARE(dialog->clients->text().toLatin1(), stored);
+    QCOMPARE(dialog->clients.text().toLatin1(), stored);
     QCOMPARE(app.main->WorkingSettings.Product, stored);
 
     dialog->cmdSave->click();
@@ -326,7 +327,7 @@ void SetupDialogTest::choosingAProductTakesEffectOnSave()
                       QPoint(6, dialog->optSEXP->height() / 2));
     QVERIFY(dialog->optSEXP->isChecked());
     QVERIFY(!dialog->oprtSTAR->isChecked());
-    QCOMPARE(dialog->clients->text(), QStringLiteral("PXES"));
+    QCOMPARE(dialog->clients.text(), QStringLiteral("PXES"));
     QCOMPARE(app.main->WorkingSettings.Product, QByteArray("RATS"));
 
     dialog->cmdSave->click();
@@ -538,13 +539,13 @@ void SetupDialogTest::passwordThatDidNotOpenCanBeShortened()
     AppFixture app("[Main]\r\nPassword=" + foreign + "\r\n");
     frmSetup* dialog = OpenSetup(app);
     QVERIFY(dialog);
-    QCOMPARE(dialog->txtPassword->text().toLatin1(), foreign);
+    QCOMPARE(dialog->txtPassword.text().toLatin1(), foreign);
     QVERIFY(!dialog->lblRefused->isVisible());
 
-    dialog->txtPassword->setFocus();
-    QTest::keyClick(dialog->txtPassword, Qt::Key_End);
-    QTest::keyClick(dialog->txtPassword, Qt::Key_Backspace);
-    QCOMPARE(dialog->txtPassword->text().toLatin1(), foreign.chopped(1));
+    dialog->txtPassword.Field()->setFocus();
+    QTest::keyClick(dialog->txtPassword.Field(), Qt::Key_End);
+    QTest::keyClick(dialog->txtPassword.Field(), Qt::Key_Backspace);
+    QCOMPARE(dialog->txtPassword.text().toLatin1(), foreign.chopped(1));
     QVERIFY(!dialog->lblRefused->isVisible());
 }
 
@@ -563,8 +564,8 @@ void SetupDialogTest::closingWithoutSaving()
     const QByteArray before = app.Ini();
     frmSetup* dialog = OpenSetup(app);
     QVERIFY(dialog);
-    dialog->txtUsername->setFocus();
-    QTest::keyClicks(dialog->txtUsername, QStringLiteral("-changed"));
+    dialog->txtUsername.Field()->setFocus();
+    QTest::keyClicks(dialog->txtUsername.Field(), QStringLiteral("-changed"));
 
     QPointer<frmSetup> gone = dialog;
     if (by == "Cancel")
@@ -572,13 +573,13 @@ void SetupDialogTest::closingWithoutSaving()
     else if (by == "close box")
         dialog->close();
     else
-        QTest::keyClick(dialog->txtUsername, Qt::Key_Escape);
+        QTest::keyClick(dialog->txtUsername.Field(), Qt::Key_Escape);
 
     QVERIFY(!app.main->HasSetup());
     QCOMPARE(app.Ini(), before);
     QCOMPARE(app.main->WorkingSettings.Username, QByteArray("kept"));
     QTRY_VERIFY(gone.isNull());
-    QCOMPARE(app.main->Setup().txtUsername->text(), QStringLiteral("kept"));
+    QCOMPARE(app.main->Setup().txtUsername.text(), QStringLiteral("kept"));
 }
 
 void SetupDialogTest::typingStopsAtTheLimit_data()
@@ -620,11 +621,54 @@ void SetupDialogTest::telnetBoxesLineUp()
     frmSetup* dialog = OpenSetup(app);
     QVERIFY(dialog);
     ClickEntry(dialog, "Telnet");
-    const int left = dialog->txtTelnetPass->x();
+    const int left = dialog->txtTelnetPass.Field()->x();
     QVERIFY(left > 0);
-    QCOMPARE(dialog->txtTelnetPort->x(), left);
-    QCOMPARE(dialog->txtTelnetAddress->x(), left);
+    QCOMPARE(dialog->txtTelnetPort.Field()->x(), left);
+    QCOMPARE(dialog->txtTelnetAddress.Field()->x(), left);
     QCOMPARE(dialog->txtTelnetGreet->x(), left);
+}
+
+void SetupDialogTest::pagesAreBuiltWhenFirstShown()
+{
+    AppFixture app("[Main]\r\nUsername=kept\r\nClient=PXES\r\n[CDKeys]\r\n"
+                   "KeyOwner=ABCDEFGHIJKLMNOPQRST\r\n[Telnet]\r\nEnabled=2\r\n");
+    frmSetup& holder = app.main->Setup();
+    // Start-up and every read use the held values; no page, field or button is made for them.
+    QVERIFY(!holder.Built());
+    QVERIFY(holder.findChildren<QWidget*>().isEmpty());
+    QCOMPARE(holder.txtUsername.text(), QStringLiteral("kept"));
+    QCOMPARE(holder.txtKeyOwner.text(), QStringLiteral("ABCDEFGHIJKLMNO"));
+    QCOMPARE(holder.chkTelnet.checkState(), Qt::PartiallyChecked);
+    // Every kind of line break reads back as its field gives it once the pages are built.
+    const QString breaks = QStringLiteral("a\rb\r\nc\nd\u2028e\u2029f\u00a0g");
+    holder.ShowGreeting(breaks);
+    const QString held = holder.GreetingText();
+    QCOMPARE(held, QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\nf\u00a0g"));
+
+    frmSetup* dialog = OpenSetup(app);
+    QVERIFY(dialog == &holder);
+    QVERIFY(holder.Built());
+    QCOMPARE(holder.txtUsername.Field()->text(), QStringLiteral("kept"));
+    QCOMPARE(holder.txtKeyOwner.Field()->text(), QStringLiteral("ABCDEFGHIJKLMNO"));
+    QCOMPARE(holder.chkTelnet.Box()->checkState(), Qt::PartiallyChecked);
+    QVERIFY(holder.optSEXP->isChecked());
+    QCOMPARE(holder.GreetingText(), held);
+    holder.ShowGreeting(breaks);
+    QCOMPARE(holder.GreetingText(), held);
+
+    // What the operator types or ticks is the held value at once, before any Save.
+    ClickEntry(dialog, "Idle");
+    holder.txtIdle.Field()->setFocus();
+    QTest::keyClicks(holder.txtIdle.Field(), QStringLiteral("away"));
+    QCOMPARE(holder.txtIdle.text(), QStringLiteral("away"));
+    ClickEntry(dialog, "Telnet");
+    QTest::mouseClick(holder.chkTelnet.Box(), Qt::LeftButton, {},
+                      QPoint(6, holder.chkTelnet.Box()->height() / 2));
+    QCOMPARE(holder.chkTelnet.checkState(), holder.chkTelnet.Box()->checkState());
+    QVERIFY(holder.chkTelnet.checkState() != Qt::PartiallyChecked);
+    // And a value set from elsewhere shows in its field.
+    holder.txtIdle.setText(QStringLiteral("back"));
+    QCOMPARE(holder.txtIdle.Field()->text(), QStringLiteral("back"));
 }
 
 ZARVO_TEST(SetupDialogTest)

@@ -135,18 +135,18 @@ private slots:
         app.clock = [] { return At(7, 5, 9); };
         app.Start();
         frmSetup& setup = app.main->Setup();
-        QVERIFY(!setup.chkTimestamps->isChecked());
-        QCOMPARE(setup.txtTimestampFormat->text(), QStringLiteral("[HH:mm:ss] "));
-        setup.chkTimestamps->setChecked(true);
-        setup.txtTimestampFormat->setText(QStringLiteral(" HH:mm "));
-        setup.cmdSave->click();
+        QVERIFY(!setup.chkTimestamps.isChecked());
+        QCOMPARE(setup.txtTimestampFormat.text(), QStringLiteral("[HH:mm:ss] "));
+        setup.chkTimestamps.setChecked(true);
+        setup.txtTimestampFormat.setText(QStringLiteral(" HH:mm "));
+        setup.cmdSave_Click();
         QCOMPARE(app.Stored("Main", "Timestamps"), QByteArray("1"));
         QCOMPARE(app.Stored("Main", "Timestamp Format"), QByteArray("\" HH:mm \""));
         app.main->ClearChat();
         app.main->WriteChat("saved", colour::Green);
         QCOMPARE(app.LogBytes(), QByteArray(" 07:05 saved\r\n"));
         // The blanks come back at the next load.
-        QCOMPARE(app.main->Setup().txtTimestampFormat->text(), QStringLiteral(" HH:mm "));
+        QCOMPARE(app.main->Setup().txtTimestampFormat.text(), QStringLiteral(" HH:mm "));
     }
 
     void consoleGetsThemOnlyWhenAskedFor_data()

@@ -256,7 +256,7 @@ private slots:
         game.txtGameName->setText("");
         game.txtGamePass->setText("");
         game.txtGameMap->setText("");
-        rig.main->Setup().txtUsername->setText("Other");
+        rig.main->Setup().txtUsername.setText("Other");
         game.cmdCreate->click();
         QCOMPARE(rig.peer.TakeBnetFrame(),
                  BnetFrame(0x1C, Hex("00000000 00000000 0900 0100 1f000000 00000000 0000") +

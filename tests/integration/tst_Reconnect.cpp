@@ -252,8 +252,8 @@ private slots:
         QVERIFY(server);
         const int joins = CountStarting(Lines(main), "Joined channel");
         frmSetup& setup = main.Setup();
-        setup.chkReconnect->setChecked(false);
-        setup.cmdSave->click();
+        setup.chkReconnect.setChecked(false);
+        setup.cmdSave_Click();
         QVERIFY(!main.ReconnectPending());
         QCOMPARE(CountStarting(Lines(main), "Reconnecting stopped: Reconnect was switched off."),
                  1);

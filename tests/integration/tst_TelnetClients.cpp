@@ -255,8 +255,8 @@ private slots:
         QTRY_COMPARE(rig.main->sckTelnet.Tag, QString("O"));
 
         frmSetup& setup = rig.main->Setup();
-        setup.chkTelnet->setChecked(false);
-        setup.cmdSave->click();
+        setup.chkTelnet.setChecked(false);
+        setup.cmdSave_Click();
         QVERIFY(rig.console.WaitClosed());
         QVERIFY(rig.HasLine(QStringLiteral("Disconnected from %1 (%1).").arg(rig.address)));
         QCOMPARE(rig.main->sckTelnet.State(), platform::Socket::sckClosed);
@@ -275,8 +275,8 @@ private slots:
         const quint16 newPort = telnettest::FreePort();
         QVERIFY(newPort != rig.port);
         frmSetup& setup = rig.main->Setup();
-        setup.txtTelnetPort->setText(QString::number(newPort));
-        setup.cmdSave->click();
+        setup.txtTelnetPort.setText(QString::number(newPort));
+        setup.cmdSave_Click();
         QCOMPARE(rig.main->sckTelnet.LocalPort(), rig.port);
 
         rig.main->mnuDisconnect_Click();
@@ -416,8 +416,8 @@ private slots:
         Rig rig({}, NextCommandsAddress());
         QCOMPARE(rig.main->sckTelnet.State(), platform::Socket::sckClosed);
         frmSetup& setup = rig.main->Setup();
-        setup.chkTelnetAlways->setChecked(true);
-        setup.cmdSave->click();
+        setup.chkTelnetAlways.setChecked(true);
+        setup.cmdSave_Click();
         QCOMPARE(rig.main->sckTelnet.State(), platform::Socket::sckListening);
         QCOMPARE(
             platform::ReadProfileString(rig.dir.filePath("Config.ini"), "Telnet", "Always", ""),

@@ -188,7 +188,7 @@ private slots:
     {
         ConsoleRig rig;
         QVERIFY(rig.ConnectBnet());
-        rig.main().Setup().txtTelnetGreet->setPlainText(QStringLiteral("Welcome\nto\u00a0Zarvo"));
+        rig.main().Setup().ShowGreeting(QStringLiteral("Welcome\nto\u00a0Zarvo"));
         rig.main().StartTelnetListener();
         QVERIFY(rig.Listening());
 
@@ -243,7 +243,7 @@ private slots:
     {
         ConsoleRig rig;
         // U+00FF is the byte 0xFF in the chat's encoding, which telnet reads as IAC.
-        rig.main().Setup().txtTelnetGreet->setPlainText(QStringLiteral("Hi \u00ff\nthere"));
+        rig.main().Setup().ShowGreeting(QStringLiteral("Hi \u00ff\nthere"));
         rig.main().StartTelnetListener();
         ConsoleClient client(QStringLiteral("127.0.0.191"));
         QVERIFY(rig.LogOn(client));
@@ -275,7 +275,7 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(QByteArray, acknowledgement);
         ConsoleRig rig;
-        rig.main().Setup().txtTelnetGreet->setPlainText(QStringLiteral("Hi"));
+        rig.main().Setup().ShowGreeting(QStringLiteral("Hi"));
         rig.main().StartTelnetListener();
         ConsoleClient client(ClientAddress);
         QVERIFY(client.Connect(rig.port));
@@ -322,9 +322,9 @@ private slots:
         ConsoleRig rig;
         QVERIFY(rig.ConnectBnet());
         frmSetup& setup = rig.main().Setup();
-        setup.txtTelnetCharset->setText(QStringLiteral("utf-8"));
-        setup.txtTelnetPass->setText(QStringLiteral("p\u00e9"));
-        setup.txtTelnetGreet->setPlainText(QStringLiteral("Caf\u00e9"));
+        setup.txtTelnetCharset.setText(QStringLiteral("utf-8"));
+        setup.txtTelnetPass.setText(QStringLiteral("p\u00e9"));
+        setup.ShowGreeting(QStringLiteral("Caf\u00e9"));
         rig.main().StartTelnetListener();
         ConsoleClient client(ClientAddress);
         QVERIFY(client.Connect(rig.port));
@@ -347,7 +347,7 @@ private slots:
         ConsoleClient client(ClientAddress);
         QVERIFY(client.Connect(rig.port));
         QVERIFY(client.TypeKeys("tw", rig.console()));
-        rig.main().Setup().txtTelnetPass->setText(QStringLiteral("two"));
+        rig.main().Setup().txtTelnetPass.setText(QStringLiteral("two"));
         QVERIFY(client.TypeKeys("o\r", rig.console()));
         QTRY_COMPARE(rig.main().sckTelnet.Tag, QString("O"));
     }
@@ -370,7 +370,7 @@ private slots:
         ConsoleRig rig;
         rig.console().timing.firstPauseMs = 500;
         QVERIFY(rig.ConnectBnet());
-        rig.main().Setup().txtTelnetPass->setText(QString::fromLatin1(password));
+        rig.main().Setup().txtTelnetPass.setText(QString::fromLatin1(password));
         rig.main().StartTelnetListener();
         ConsoleClient client(ClientAddress);
         QVERIFY(client.Connect(rig.port));
@@ -557,8 +557,8 @@ private slots:
             QVERIFY(rig.LogOn(client));
         const int lines = rig.app.LogLines().size();
         frmSetup& setup = rig.main().Setup();
-        setup.chkTelnet->setChecked(false);
-        setup.cmdSave->click();
+        setup.chkTelnet.setChecked(false);
+        setup.cmdSave_Click();
 
         // At once, not at the next connection.
         QCOMPARE(rig.main().sckTelnet.State(), 0);
@@ -677,7 +677,7 @@ private slots:
         QFETCH(QByteArray, typed);
         QFETCH(QByteArray, reply);
         ConsoleRig rig;
-        rig.main().Setup().txtTelnetGreet->setPlainText(QStringLiteral("Welcome"));
+        rig.main().Setup().ShowGreeting(QStringLiteral("Welcome"));
         rig.main().StartTelnetListener();
         ConsoleClient client(QStringLiteral("127.0.0.161"));
         QVERIFY(client.Connect(rig.port));
@@ -721,7 +721,7 @@ private slots:
     void listenAddressLetsOnlyItsOwnIn()
     {
         ConsoleRig rig;
-        rig.main().Setup().txtTelnetAddress->setText(QStringLiteral("127.0.0.1"));
+        rig.main().Setup().txtTelnetAddress.setText(QStringLiteral("127.0.0.1"));
         rig.main().StartTelnetListener();
         QVERIFY(rig.Listening());
         ConsoleClient other(ClientAddress);
@@ -753,8 +753,8 @@ private slots:
         QFETCH(QString, line);
         ConsoleRig rig;
         frmSetup& setup = rig.main().Setup();
-        setup.txtTelnetAddress->setText(address);
-        setup.txtTelnetCharset->setText(charset);
+        setup.txtTelnetAddress.setText(address);
+        setup.txtTelnetCharset.setText(charset);
         rig.main().StartTelnetListener();
         QCOMPARE(rig.main().sckTelnet.State(), 0);
         QCOMPARE(rig.CountLines("Telnet console off"), 1);
@@ -773,7 +773,7 @@ private slots:
     {
         QFETCH(QString, port);
         ConsoleRig rig;
-        rig.main().Setup().txtTelnetPort->setText(port);
+        rig.main().Setup().txtTelnetPort.setText(port);
         rig.main().StartTelnetListener();
         QCOMPARE(rig.main().sckTelnet.State(), 0);
         QCOMPARE(rig.CountLines("Telnet console off"), 1);
@@ -792,7 +792,7 @@ private slots:
         apptest::AppFixture app(
             "[Telnet]\r\nEnabled=1\r\nPort=" + QByteArray::number(telnettest::FreePort()) +
             "\r\nPassword=" + foreign + "\r\n");
-        QCOMPARE(app.main->Setup().txtTelnetPass->text(), QString());
+        QCOMPARE(app.main->Setup().txtTelnetPass.text(), QString());
         app.main->StartTelnetListener();
         QCOMPARE(app.main->sckTelnet.State(), 0);
         const Line off{{"Telnet console off: the password in section [Telnet] of " + app.IniPath() +
@@ -802,12 +802,12 @@ private slots:
                         colour::Red}};
         QCOMPARE(app.LogLines().count(off), 1);
         // Each save closes the dialog; the next one loads it again from the file.
-        app.main->Setup().cmdSave->click();
+        app.main->Setup().cmdSave_Click();
         QCOMPARE(other.Unprotect(app.Stored("Telnet", "Password")), QByteArray("elsewhere"));
 
-        QCOMPARE(app.main->Setup().txtTelnetPass->text(), QString());
-        app.main->Setup().txtTelnetPass->setText(QStringLiteral("new"));
-        app.main->Setup().cmdSave->click();
+        QCOMPARE(app.main->Setup().txtTelnetPass.text(), QString());
+        app.main->Setup().txtTelnetPass.setText(QStringLiteral("new"));
+        app.main->Setup().cmdSave_Click();
         QCOMPARE(app.main->Protection().Unprotect(app.Stored("Telnet", "Password")),
                  QByteArray("new"));
         app.main->StartTelnetListener();
@@ -826,7 +826,7 @@ private slots:
                  1);
         // A blank around the number is fine once the port is free.
         holder.close();
-        rig.main().Setup().txtTelnetPort->setText(" " + QString::number(rig.port));
+        rig.main().Setup().txtTelnetPort.setText(" " + QString::number(rig.port));
         rig.main().StartTelnetListener();
         QVERIFY(rig.Listening());
     }
