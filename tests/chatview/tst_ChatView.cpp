@@ -34,13 +34,14 @@ void AddNumbered(ChatView& view, int first, int count)
         view.AppendLine(Numbered(i), {{5, Yellow}, {int(Numbered(i).size()) - 5, Grey}});
 }
 
-// A shown view of a fixed size, holding lines 0 to count - 1.
+// A shown view of a fixed size, holding lines 0 to count - 1, keeping at most lineLimit.
 struct Shown {
-    explicit Shown(int count, QSize size = QSize(300, 200))
+    explicit Shown(int count, int lineLimit = 0, QSize size = QSize(300, 200))
     {
         view.resize(size);
         view.show();
         exposed = QTest::qWaitForWindowExposed(&view);
+        view.SetLimits(lineLimit, 0);
         AddNumbered(view, 0, count);
         view.SyncNow();
     }
@@ -100,14 +101,6 @@ struct TextEvents {
             events.append({false, removed->changePosition(), removed->textRemoved()});
         }
     }
-    QList<Event> Inserted() const
-    {
-        QList<Event> inserted;
-        for (const Event& event : events)
-            if (event.inserted)
-                inserted.append(event);
-        return inserted;
-    }
     static inline QObject* watched = nullptr;
     static inline QList<Event> events;
     QAccessible::UpdateHandler previous = nullptr;
@@ -141,9 +134,8 @@ private slots:
     void contextMenuCopiesAndSelectsAll_data();
     void contextMenuCopiesAndSelectsAll();
     void screenReadersReadTheText();
-    void screenReadersHearNewLines();
-    void screenReadersHearWhatWent_data();
-    void screenReadersHearWhatWent();
+    void screenReadersHearEveryChange_data();
+    void screenReadersHearEveryChange();
     void selectionIsThePrimarySelection();
 };
 
@@ -331,10 +323,9 @@ void ChatViewTest::followsAndStaysPutUnderAFlood_data()
 void ChatViewTest::followsAndStaysPutUnderAFlood()
 {
     QFETCH(QString, action);
-    Shown shown(400);
+    Shown shown(400, 1000);
     QVERIFY(shown.exposed);
     ChatView& view = shown.view;
-    view.SetLimits(1000, 0);
     QScrollBar& bar = *view.verticalScrollBar();
     QCOMPARE(bar.value(), bar.maximum());
     if (action == "scroll") {
@@ -388,10 +379,9 @@ void ChatViewTest::pressingHoldsTheText_data()
 void ChatViewTest::pressingHoldsTheText()
 {
     QFETCH(bool, drag);
-    Shown shown(400);
+    Shown shown(400, 1000);
     QVERIFY(shown.exposed);
     ChatView& view = shown.view;
-    view.SetLimits(1000, 0);
     QWidget* port = view.viewport();
     const QPoint from(ChatView::Margin, port->height() / 3);
     const QPoint to(ChatView::Margin, port->height() * 2 / 3);
@@ -469,10 +459,9 @@ void ChatViewTest::stepsGoFromTheTextShown()
 {
     QFETCH(bool, atBottom);
     QFETCH(QString, how);
-    Shown shown(1000);
+    Shown shown(1000, 1000);
     QVERIFY(shown.exposed);
     ChatView& view = shown.view;
-    view.SetLimits(1000, 0);
     QScrollBar& bar = *view.verticalScrollBar();
     if (!atBottom)
         bar.setValue(bar.maximum() / 2);
@@ -712,47 +701,14 @@ void ChatViewTest::screenReadersReadTheText()
     QCOMPARE(view.SelectedText(), QStringLiteral("line"));
 }
 
-void ChatViewTest::screenReadersHearNewLines()
-{
-    // Accessibility is on only with a screen reader's bus (ctest entry chatview-a11y).
-    if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
-        QSKIP("needs an accessibility bus: run by the chatview-a11y entry");
-    QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
-    Shown shown(10);
-    ChatView& view = shown.view;
-    view.SetLimits(10, 0);
-    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
-    TextEvents heard(&view);
-    view.SyncNow();
-    QVERIFY(heard.events.isEmpty());
-
-    // Three lines in one frame are one event; three older lines go meanwhile.
-    AddNumbered(view, 10, 3);
-    QTRY_COMPARE(heard.Inserted().size(), 1);
-    const QString added = Numbered(10) + "\n" + Numbered(11) + "\n" + Numbered(12) + "\n";
-    QCOMPARE(heard.Inserted()[0].text, added);
-    QCOMPARE(heard.Inserted()[0].position, text->characterCount() - int(added.size()));
-    QCOMPARE(text->text(heard.Inserted()[0].position, text->characterCount()), added);
-
-    // More lines than the view keeps: only those still held are told.
-    AddNumbered(view, 13, 15);
-    view.SyncNow();
-    QCOMPARE(heard.Inserted().size(), 2);
-    QCOMPARE(heard.Inserted()[1].position, 0);
-    QCOMPARE(heard.Inserted()[1].text, text->text(0, text->characterCount()));
-    // A frame without new lines tells nothing.
-    const qsizetype told = heard.events.size();
-    view.SyncNow();
-    QCOMPARE(heard.events.size(), told);
-}
-
-void ChatViewTest::screenReadersHearWhatWent_data()
+void ChatViewTest::screenReadersHearEveryChange_data()
 {
     // Steps on a shown view holding lines 0 to 9 with a limit of 10 lines: "add N" lines,
-    // "limit N" lines, "clear", "frame" (draw now). Each frame and each clear is checked.
+    // "limit N" lines, "clear", "frame" (drawn now), "tick" (the view's own next frame). What
+    // each frame and each clear tells is checked.
     QTest::addColumn<QStringList>("steps");
     QTest::newRow("lines go in the frame that adds as many")
-        << QStringList{"add 3", "frame", "frame"};
+        << QStringList{"add 3", "tick", "frame"};
     QTest::newRow("more lines than held in one frame") << QStringList{"add 25", "frame"};
     QTest::newRow("trims across frames")
         << QStringList{"add 1", "frame", "add 4", "frame", "add 2", "add 1", "frame"};
@@ -761,43 +717,52 @@ void ChatViewTest::screenReadersHearWhatWent_data()
     QTest::newRow("clear before the new lines were told") << QStringList{"add 3", "clear", "frame"};
 }
 
-void ChatViewTest::screenReadersHearWhatWent()
+void ChatViewTest::screenReadersHearEveryChange()
 {
     QFETCH(QStringList, steps);
+    // Accessibility is on only with a screen reader's bus (ctest entry chatview-a11y).
     if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
         QSKIP("needs an accessibility bus: run by the chatview-a11y entry");
     QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
-    Shown shown(10);
+    Shown shown(10, 10);
     ChatView& view = shown.view;
-    view.SetLimits(10, 0);
     QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
     // What a screen reader knows: the text once, then every event applied in order.
     QString known = text->text(0, text->characterCount());
     TextEvents heard(&view);
     int next = 10;
+    bool changed = false;
     for (const QString& step : steps) {
         const QStringList words = step.split(u' ');
-        if (words[0] == "add") {
-            AddNumbered(view, next, words[1].toInt());
-            next += words[1].toInt();
-            continue;
-        }
-        if (words[0] == "limit") {
-            view.SetLimits(words[1].toInt(), 0);
+        if (words[0] == "add" || words[0] == "limit") {
+            if (words[0] == "add") {
+                AddNumbered(view, next, words[1].toInt());
+                next += words[1].toInt();
+            } else {
+                view.SetLimits(words[1].toInt(), 0);
+            }
+            changed = true;
             continue;
         }
         heard.events.clear();
         if (words[0] == "clear")
             view.Clear();
+        else if (words[0] == "tick")
+            QTRY_VERIFY(!heard.events.isEmpty());
         else
             view.SyncNow();
+        // A frame with nothing new tells nothing.
+        QCOMPARE(heard.events.isEmpty(), !changed && words[0] == "frame");
+        changed = false;
         int insertions = 0;
         for (qsizetype i = 0; i < heard.events.size(); ++i) {
             const TextEvents::Event& event = heard.events[i];
+            QVERIFY(!event.text.isEmpty());
             if (event.inserted) {
+                // One insertion, of the lines still held that the reader has not had, at the end.
                 QCOMPARE(++insertions, 1);
-                QVERIFY(event.position >= 0 && event.position <= known.size());
-                known.insert(event.position, event.text);
+                QCOMPARE(event.position, known.size());
+                known += event.text;
             } else {
                 // At most one removal, before the insertion, of text at the top that the
                 // reader had.
