@@ -845,10 +845,16 @@ ChatView::FindResult ChatView::FindText(const QString& text, bool forward, bool 
     }
     // Typing more of the word keeps the match where it is if it still matches there.
     Position from = match_.line >= firstNumber_ ? match_ : Position{-1, 0};
-    if (from.line < 0)
-        from = forward ? Position{firstNumber_, 0} : Position{EndNumber() - 1, INT_MAX};
-    else if (again)
+    if (from.line < 0) {
+        // Without a match, from the lines on screen: under a flood the oldest lines, where a
+        // search from the top of the log would start, go before the operator sees them.
+        const std::vector<Shown> shown = ShownLines();
+        const qint64 top = shown.empty() ? firstNumber_ : firstNumber_ + shown.front().index;
+        const qint64 bottom = shown.empty() ? EndNumber() - 1 : firstNumber_ + shown.back().index;
+        from = forward ? Position{top, 0} : Position{bottom, INT_MAX};
+    } else if (again) {
         from.column += forward ? 1 : -1;
+    }
     const qint64 count = qint64(lines_.size());
     const qint64 start = from.line;
     for (qint64 step = 0; step <= count; ++step) {

@@ -96,7 +96,8 @@ public:
     FindBar* Finder();
     enum FindResult { Found, Wrapped, NotFound };
     // Highlights every place of the text, without regard to case, and goes to the next or the
-    // previous one from the current match; again: past the current match, else from it.
+    // previous one from the current match (again: past it), or without one from the top or the
+    // bottom of the lines on screen.
     FindResult FindText(const QString& text, bool forward, bool again);
     Position Match() const { return match_; }
     void CloseFind();

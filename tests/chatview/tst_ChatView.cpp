@@ -593,10 +593,15 @@ void ChatViewTest::findsAcrossATrim()
         const qint64 line = view.Match().line;
         return line < 0 ? QString() : view.LineText(int(line - view.FirstLineNumber()));
     };
-    QCOMPARE(matched(), QStringLiteral("the Needle 3"));
+    // From the lines on screen at the bottom, not from the oldest line.
+    QCOMPARE(matched(), QStringLiteral("the Needle 43"));
     QVERIFY(!view.LineRect(int(view.Match().line - view.FirstLineNumber())).isEmpty());
     QTest::keyClick(bar->Box(), Qt::Key_Return);
+    QCOMPARE(matched(), QStringLiteral("the Needle 3"));
+    QCOMPARE(bar->Status(), QStringLiteral("Wrapped to the top"));
+    QTest::keyClick(bar->Box(), Qt::Key_Return);
     QCOMPARE(matched(), QStringLiteral("the Needle 13"));
+    QCOMPARE(bar->Status(), QString());
     QTest::keyClick(bar->Box(), Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(matched(), QStringLiteral("the Needle 3"));
     QTest::keyClick(bar->Box(), Qt::Key_F3, Qt::ShiftModifier);
