@@ -67,10 +67,20 @@ ChatView::ChatView(QWidget* parent) : QAbstractScrollArea(parent)
     connect(&frameTimer_, &QTimer::timeout, this, &ChatView::Frame);
     // Holding the thumb keeps the view where it is, wherever the thumb is held.
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] {
+        thumbAtEnd_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
         Freeze();
         following_ = false;
     });
-    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, &ChatView::UpdateFollowing);
+    // Let go at the end of the groove, it follows again, however far the lines that came
+    // while the thumb was held have moved the text it held.
+    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
+        if (thumbAtEnd_ && !HasSelection())
+            Follow();
+        else
+            UpdateFollowing();
+        thumbAtEnd_ = false;
+        ScheduleFrame();
+    });
     sinceFrame_.start();
     ReadMetrics();
 }
@@ -380,10 +390,14 @@ void ChatView::Freeze()
 void ChatView::UpdateFollowing()
 {
     const QScrollBar* bar = verticalScrollBar();
-    if (!following_ && !HasSelection() && !bar->isSliderDown() && Top() >= MaximumTop()) {
-        following_ = true;
-        shownBottom_ = EndNumber() - 1;
-    }
+    if (!following_ && !HasSelection() && !bar->isSliderDown() && Top() >= MaximumTop())
+        Follow();
+}
+
+void ChatView::Follow()
+{
+    following_ = true;
+    shownBottom_ = EndNumber() - 1;
 }
 
 void ChatView::ScheduleFrame()
@@ -484,6 +498,8 @@ void ChatView::scrollContentsBy(int, int dy)
     const QScrollBar* bar = verticalScrollBar();
     const int value = bar->value();
     Freeze();
+    if (bar->isSliderDown())
+        thumbAtEnd_ = value >= bar->maximum();
     if (bar->isSliderDown() || value <= bar->minimum())
         SetTop(value);
     else if (value >= bar->maximum())
@@ -491,10 +507,8 @@ void ChatView::scrollContentsBy(int, int dy)
     else
         SetTop(Top() - dy);
     // At the bottom as the operator sees it, even if laying out has since made it taller.
-    if (!HasSelection() && !bar->isSliderDown() && value >= bar->maximum()) {
-        following_ = true;
-        shownBottom_ = EndNumber() - 1;
-    }
+    if (!HasSelection() && !bar->isSliderDown() && value >= bar->maximum())
+        Follow();
     viewport()->update();
 }
 
@@ -786,8 +800,7 @@ void ChatView::mouseReleaseEvent(QMouseEvent* event)
     dragging_ = false;
     SelectionChanged();
     if (!HasSelection() && followAfterClick_) {
-        following_ = true;
-        shownBottom_ = EndNumber() - 1;
+        Follow();
         ScheduleFrame();
     } else if (!HasSelection()) {
         UpdateFollowing();

@@ -154,6 +154,8 @@ private:
     // Takes the place the operator sees as the view's own before it stops following.
     void Freeze();
     void UpdateFollowing();
+    // Shows the newest line at the bottom from the next picture on.
+    void Follow();
     void ScheduleFrame();
     void Frame();
     void SyncScrollBar();
@@ -181,6 +183,7 @@ private:
     qint64 anchorOffset_ = 0;
     mutable qint64 anchorAbove_ = 0;
     bool syncing_ = false;
+    bool thumbAtEnd_ = false; // the operator holds the thumb at the end of the groove
 
     mutable QHash<qint64, QTextLayout*> layouts_;
     mutable int layoutWidth_ = -1;

@@ -122,6 +122,8 @@ private slots:
     void selectionOutlivesItsLines();
     void followsAndStaysPutUnderAFlood_data();
     void followsAndStaysPutUnderAFlood();
+    void releasingTheThumb_data();
+    void releasingTheThumb();
     void pressingHoldsTheText_data();
     void pressingHoldsTheText();
     void keyboardScrollsAndCopies();
@@ -367,6 +369,47 @@ void ChatViewTest::followsAndStaysPutUnderAFlood()
         QVERIFY(bar.value() < bar.maximum());
     }
     bar.setSliderDown(false);
+}
+
+void ChatViewTest::releasingTheThumb_data()
+{
+    // Where the thumb is pressed and where it is let go, as parts of the bar's range.
+    QTest::addColumn<int>("pressedAt");
+    QTest::addColumn<int>("releasedAt");
+    QTest::addColumn<bool>("follows");
+    QTest::newRow("dragged to the end") << 50 << 100 << true;
+    QTest::newRow("pressed and let go at the end") << 100 << 100 << true;
+    QTest::newRow("dragged up from the end") << 100 << 50 << false;
+}
+
+void ChatViewTest::releasingTheThumb()
+{
+    QFETCH(int, pressedAt);
+    QFETCH(int, releasedAt);
+    QFETCH(bool, follows);
+    Shown shown(1000, 1000);
+    QVERIFY(shown.exposed);
+    ChatView& view = shown.view;
+    QScrollBar& bar = *view.verticalScrollBar();
+    bar.setValue(bar.maximum() * pressedAt / 100);
+    QVERIFY(Draw(view));
+    bar.setSliderDown(true);
+    bar.setValue(bar.maximum() * releasedAt / 100);
+    const QString middle = MiddleLine(view);
+    // Lines come and old ones go while the thumb is held: the text stays, the thumb moves up.
+    AddNumbered(view, 1000, 100);
+    QVERIFY(Draw(view));
+    QCOMPARE(MiddleLine(view), middle);
+    QVERIFY(bar.value() < bar.maximum());
+    bar.setSliderDown(false);
+    AddNumbered(view, 1100, 5);
+    QVERIFY(Draw(view));
+    if (follows) {
+        QTRY_VERIFY(view.viewport()->rect().contains(view.LineRect(view.LineCount() - 1)));
+        QCOMPARE(bar.value(), bar.maximum());
+    } else {
+        QCOMPARE(MiddleLine(view), middle);
+    }
 }
 
 void ChatViewTest::pressingHoldsTheText_data()
