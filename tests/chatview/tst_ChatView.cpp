@@ -132,6 +132,8 @@ private slots:
     void estimatedHeightsAreCorrected();
     void newWidthLaysOutAgain();
     void followsItsFont();
+    void findBarMakesTheLinesShorter_data();
+    void findBarMakesTheLinesShorter();
     void findsAcrossATrim();
     void contextMenuCopiesAndSelectsAll_data();
     void contextMenuCopiesAndSelectsAll();
@@ -606,6 +608,54 @@ void ChatViewTest::followsItsFont()
     QTRY_VERIFY(view.LineHeight(19) >= QFontMetrics(font).height());
     QVERIFY(view.LineHeight(19) > small * 3 / 2);
     QVERIFY(view.viewport()->rect().contains(view.LineRect(19)));
+}
+
+void ChatViewTest::findBarMakesTheLinesShorter_data()
+{
+    QTest::addColumn<bool>("scrolledUp");
+    QTest::newRow("at the bottom") << false;
+    QTest::newRow("scrolled up") << true;
+}
+
+void ChatViewTest::findBarMakesTheLinesShorter()
+{
+    QFETCH(bool, scrolledUp);
+    Shown shown(300, 1000);
+    QVERIFY(shown.exposed);
+    ChatView& view = shown.view;
+    QScrollBar& bar = *view.verticalScrollBar();
+    if (scrolledUp)
+        bar.setValue(bar.maximum() / 2);
+    QVERIFY(Draw(view));
+    const int tall = view.viewport()->height();
+    const QPoint top(10, ChatView::Margin + 1);
+    const int topLine = view.LineAt(top);
+    // After the lines' height changed and more lines came: the bar and what shows.
+    const auto laidOutAgain = [&](int height) {
+        AddNumbered(view, view.LineCount(), 3);
+        QVERIFY(Draw(view));
+        QCOMPARE(view.viewport()->height(), height);
+        QCOMPARE(bar.pageStep(), height);
+        int total = 0;
+        for (int i = 0; i < view.LineCount(); ++i)
+            total += view.LineHeight(i);
+        QTRY_COMPARE(bar.maximum(), total + 2 * ChatView::Margin - height);
+        if (scrolledUp) {
+            QCOMPARE(view.LineAt(top), topLine);
+        } else {
+            QCOMPARE(bar.value(), bar.maximum());
+            QVERIFY(view.viewport()->rect().contains(view.LineRect(view.LineCount() - 1)));
+        }
+    };
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    FindBar* finder = view.Finder();
+    QTRY_VERIFY(finder->isVisible());
+    laidOutAgain(tall - finder->height());
+    // The lines end where the bar starts.
+    QCOMPARE(view.viewport()->geometry().bottom() + 1, finder->geometry().top());
+    QTest::keyClick(finder->Box(), Qt::Key_Escape);
+    QVERIFY(!finder->isVisible());
+    laidOutAgain(tall);
 }
 
 void ChatViewTest::findsAcrossATrim()
