@@ -65,6 +65,8 @@ ChatView::ChatView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setBackgroundRole(QPalette::Base);
     frameTimer_.setSingleShot(true);
     connect(&frameTimer_, &QTimer::timeout, this, &ChatView::Frame);
+    dragScroll_.setInterval(DragScrollMilliseconds);
+    connect(&dragScroll_, &QTimer::timeout, this, &ChatView::DragScroll);
     // Holding the thumb keeps the view where it is, wherever the thumb is held.
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] {
         thumbAtEnd_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
@@ -784,13 +786,33 @@ void ChatView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!dragging_ || !(event->buttons() & Qt::LeftButton))
         return;
-    const QPoint point = event->position().toPoint();
-    // Dragging past the top or bottom scrolls.
-    if (point.y() < 0)
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    else if (point.y() > viewport()->height())
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    MoveCursor(PositionAt(point));
+    dragPoint_ = event->position().toPoint();
+    // Held past the top or bottom, the view scrolls on by itself, faster the further out.
+    const bool outside = dragPoint_.y() < 0 || dragPoint_.y() > viewport()->height();
+    if (outside && !dragScroll_.isActive()) {
+        dragScroll_.start();
+        DragScroll();
+        return;
+    }
+    if (!outside)
+        dragScroll_.stop();
+    MoveCursor(PositionAt(dragPoint_));
+}
+
+void ChatView::DragScroll()
+{
+    const int height = viewport()->height();
+    const int beyond = dragPoint_.y() < 0 ? -dragPoint_.y() : dragPoint_.y() - height;
+    if (!dragging_ || beyond <= 0) {
+        dragScroll_.stop();
+        return;
+    }
+    const int steps = 1 + std::min(9, int(beyond / std::max(1.0, rowHeight_)));
+    const auto action = dragPoint_.y() < 0 ? QAbstractSlider::SliderSingleStepSub
+                                           : QAbstractSlider::SliderSingleStepAdd;
+    for (int i = 0; i < steps; ++i)
+        verticalScrollBar()->triggerAction(action);
+    MoveCursor(PositionAt(dragPoint_));
 }
 
 void ChatView::mouseReleaseEvent(QMouseEvent* event)
@@ -798,6 +820,7 @@ void ChatView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !dragging_)
         return;
     dragging_ = false;
+    dragScroll_.stop();
     SelectionChanged();
     if (!HasSelection() && followAfterClick_) {
         Follow();

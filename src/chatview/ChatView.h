@@ -165,6 +165,8 @@ private:
     void AnnounceChanges();
     // Moves the selection's moving end, keeping its other end.
     void MoveCursor(Position at);
+    // Scrolls on while a drag is held past the top or bottom.
+    void DragScroll();
     void ShowContextMenu(const QPoint& globalPos);
 
     mutable std::deque<Line> lines_; // the heights are corrected as lines are laid out
@@ -206,6 +208,9 @@ private:
     qint64 knownEnd_ = 0;
     std::vector<CompactLine> droppedForReaders_;
 
+    static constexpr int DragScrollMilliseconds = 50;
+    QTimer dragScroll_;
+    QPoint dragPoint_; // where the dragging mouse is, in the viewport
     QTimer frameTimer_;
     QElapsedTimer sinceFrame_;
     // Memory of dropped lines goes back to the system at most once a second, once this many

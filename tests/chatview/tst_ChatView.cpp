@@ -126,6 +126,8 @@ private slots:
     void releasingTheThumb();
     void pressingHoldsTheText_data();
     void pressingHoldsTheText();
+    void dragHeldPastAnEdgeScrollsOn_data();
+    void dragHeldPastAnEdgeScrollsOn();
     void keyboardScrollsAndCopies();
     void stepsGoFromTheTextShown_data();
     void stepsGoFromTheTextShown();
@@ -453,6 +455,50 @@ void ChatViewTest::pressingHoldsTheText()
         QVERIFY(Draw(view));
         QTRY_VERIFY(port->rect().contains(view.LineRect(view.LineCount() - 1)));
     }
+}
+
+void ChatViewTest::dragHeldPastAnEdgeScrollsOn_data()
+{
+    QTest::addColumn<bool>("up");
+    QTest::newRow("above the top") << true;
+    QTest::newRow("below the bottom") << false;
+}
+
+void ChatViewTest::dragHeldPastAnEdgeScrollsOn()
+{
+    QFETCH(bool, up);
+    Shown shown(400);
+    QVERIFY(shown.exposed);
+    ChatView& view = shown.view;
+    QScrollBar& bar = *view.verticalScrollBar();
+    if (!up) {
+        bar.setValue(0);
+        QVERIFY(Draw(view));
+    }
+    QWidget* port = view.viewport();
+    const QPoint from(ChatView::Margin, port->height() / 2);
+    const qint64 pressed = view.FirstLineNumber() + view.LineAt(from);
+    const QPoint edge(ChatView::Margin, up ? 1 : port->height() - 1);
+    const auto lineAtEdge = [&] { return view.FirstLineNumber() + view.LineAt(edge); };
+    const QPoint outside(from.x(), up ? -30 : port->height() + 30);
+
+    // One move past the edge, then the mouse is held still there: the view goes on scrolling.
+    QTest::mousePress(port, Qt::LeftButton, {}, from);
+    QTest::mouseMove(port, outside);
+    QTRY_VERIFY(std::abs(lineAtEdge() - pressed) > 40);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, outside);
+
+    // The selection reaches from the line pressed (at its start) to the lines scrolled in.
+    const QString selected = view.SelectedText();
+    QVERIFY(selected.count(QStringLiteral("\r\n")) > 30);
+    if (up)
+        QVERIFY(selected.endsWith(Numbered(int(pressed - 1)) + "\r\n"));
+    else
+        QVERIFY(selected.startsWith(Numbered(int(pressed)) + "\r\n"));
+    // Let go, it stops.
+    const int stopped = bar.value();
+    QTest::qWait(200);
+    QCOMPARE(bar.value(), stopped);
 }
 
 void ChatViewTest::keyboardScrollsAndCopies()
