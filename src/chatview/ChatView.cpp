@@ -3,6 +3,7 @@
 
 #include "chatview/ChatViewAccessible.h"
 #include "chatview/FindBar.h"
+#include "platform/FreeMemory.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -17,9 +18,6 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -177,6 +175,7 @@ void ChatView::Clear()
     firstNumber_ = EndNumber();
     lines_.clear();
     ForgetLayouts();
+    droppedSinceTrim_ += characters_;
     characters_ = 0;
     totalHeight_ = 0;
     droppedSelection_.clear();
@@ -413,16 +412,14 @@ void ChatView::ScheduleFrame()
 void ChatView::Frame()
 {
     sinceFrame_.restart();
-#ifdef __GLIBC__
     // Long lines that went leave free blocks between the ones that stay; without handing
     // their pages back, resident memory creeps up over a long run.
     if (droppedSinceTrim_ >= TrimCharacters &&
         (!sinceTrim_.isValid() || sinceTrim_.elapsed() >= 1000)) {
-        malloc_trim(0);
+        platform::FreeMemory::ReturnNow();
         droppedSinceTrim_ = 0;
         sinceTrim_.start();
     }
-#endif
     // A view made taller, or lines made shorter, can leave room below the last line.
     if (!following_ && Margin + anchorAbove_ + anchorOffset_ > MaximumTop())
         SetTop(MaximumTop());
