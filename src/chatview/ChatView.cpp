@@ -69,7 +69,6 @@ ChatView::ChatView(QWidget* parent) : QAbstractScrollArea(parent)
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] {
         thumbAtEnd_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
         Freeze();
-        following_ = false;
     });
     // Let go at the end of the groove, it follows again, however far the lines that came
     // while the thumb was held have moved the text it held.
@@ -666,6 +665,12 @@ QString ChatView::SelectedText() const
 
 void ChatView::SetSelection(Position anchor, Position cursor)
 {
+    droppedSelection_.clear();
+    SetEnds(anchor, cursor);
+}
+
+void ChatView::SetEnds(Position anchor, Position cursor)
+{
     const auto clampPosition = [this](Position at) {
         if (at.line < firstNumber_)
             return Position{firstNumber_, 0};
@@ -674,7 +679,6 @@ void ChatView::SetSelection(Position anchor, Position cursor)
         at.column = std::clamp(at.column, 0, At(at.line).content.Length());
         return at;
     };
-    droppedSelection_.clear();
     selectionAnchor_ = clampPosition(anchor);
     selectionCursor_ = clampPosition(cursor);
     if (HasSelection())
@@ -685,11 +689,7 @@ void ChatView::SetSelection(Position anchor, Position cursor)
 void ChatView::MoveCursor(Position at)
 {
     // The part of the selection whose lines went stays in it.
-    const QString dropped = droppedSelection_;
-    SetSelection(selectionAnchor_, at);
-    droppedSelection_ = dropped;
-    if (HasSelection())
-        Freeze();
+    SetEnds(selectionAnchor_, at);
 }
 
 void ChatView::SelectAll()
