@@ -134,6 +134,10 @@ void ChatView::DropOldest()
                 droppedSelection_ += u"\r\n";
             }
             start = {number + 1, 0};
+            // A selection held while a flood runs through it keeps no more of what went than
+            // the log's own budget, the newest of it.
+            if (characterLimit_ > 0 && droppedSelection_.size() > 2 * qsizetype(characterLimit_))
+                droppedSelection_.remove(0, droppedSelection_.size() - characterLimit_);
         }
     }
     if (auto it = layouts_.find(number); it != layouts_.end()) {

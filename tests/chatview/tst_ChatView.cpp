@@ -126,6 +126,7 @@ private slots:
     void releasingTheThumb();
     void pressingHoldsTheText_data();
     void pressingHoldsTheText();
+    void aSelectionHeldThroughAFloodStaysWithinTheBudget();
     void dragHeldPastAnEdgeScrollsOn_data();
     void dragHeldPastAnEdgeScrollsOn();
     void keyboardScrollsAndCopies();
@@ -455,6 +456,35 @@ void ChatViewTest::pressingHoldsTheText()
         QVERIFY(Draw(view));
         QTRY_VERIFY(port->rect().contains(view.LineRect(view.LineCount() - 1)));
     }
+}
+
+void ChatViewTest::aSelectionHeldThroughAFloodStaysWithinTheBudget()
+{
+    constexpr int Budget = 2000;
+    Shown shown(0);
+    QVERIFY(shown.exposed);
+    ChatView& view = shown.view;
+    view.SetLimits(0, Budget);
+    AddNumbered(view, 0, 100);
+    QVERIFY(Draw(view));
+    QWidget* port = view.viewport();
+    const QPoint bottom(ChatView::Margin + 40, port->height() - 4);
+    QTest::mouseClick(port, Qt::LeftButton, {}, QPoint(ChatView::Margin, 4));
+    // The operator keeps extending the selection to the newest line while lines pour in.
+    int next = 100;
+    for (int turn = 0; turn < 200; ++turn) {
+        AddNumbered(view, next, 20);
+        next += 20;
+        QVERIFY(Draw(view));
+        QTest::mouseClick(port, Qt::LeftButton, Qt::ShiftModifier, bottom);
+    }
+    // About 100,000 characters went through the selection; it holds what is shown of it and
+    // at most twice the budget of what went, ending where the operator clicked last.
+    const QString selected = view.SelectedText();
+    QVERIFY2(selected.size() <= 3 * Budget, qPrintable(QString::number(selected.size())));
+    QVERIFY(selected.size() >= Budget);
+    const qint64 last = view.FirstLineNumber() + view.LineAt(bottom);
+    QVERIFY(selected.contains(Numbered(int(last - 1)) + "\r\n"));
 }
 
 void ChatViewTest::dragHeldPastAnEdgeScrollsOn_data()
