@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -352,7 +353,7 @@ void ChatViewTest::followsAndStaysPutUnderAFlood()
     // More lines than the view keeps, in many turns: 200 of the oldest go.
     for (int turn = 0; turn < 20; ++turn) {
         AddNumbered(view, 400 + turn * 40, 40);
-        QCoreApplication::processEvents();
+        QVERIFY(Draw(view));
     }
     QCOMPARE(view.LineCount(), 1000);
     const int last = view.LineCount() - 1;
@@ -560,6 +561,7 @@ void ChatViewTest::keyboardScrollsAndCopies()
     QCOMPARE(bar.value(), bar.maximum());
 
     QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->clear();
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), view.Text());
     QVERIFY(view.Text().startsWith(Numbered(0) + "\r\n" + Numbered(1) + "\r\n"));
@@ -825,12 +827,18 @@ void ChatViewTest::contextMenuCopiesAndSelectsAll()
         view.SetSelection({0, 0}, {0, 4});
     QApplication::clipboard()->clear();
     QStringList seen;
-    // Chooses an entry of the menu once it shows, and closes it.
+    // Chooses an entry of the menu once it shows, and closes it; a menu that does not become
+    // the active popup in time is closed all the same, so the test fails instead of waiting.
     QTimer chooser;
+    QDeadlineTimer deadline(10000);
     connect(&chooser, &QTimer::timeout, &view, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
+        if (!menu) {
+            if (deadline.hasExpired())
+                for (QMenu* shown : view.findChildren<QMenu*>())
+                    shown->close();
             return;
+        }
         for (const QAction* action : menu->actions())
             seen << action->text() + (action->isEnabled() ? "" : " (off)");
         menu->actions().value(chosen)->trigger();
