@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QLabel>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -215,6 +216,16 @@ private slots:
         app.dialogs.NextFolder.clear();
         setup.cmdLogFolder_Click();
         QCOMPARE(setup.txtLogFolder.text(), logs.path());
+        // So does one that Config.ini could not give back, and the dialog says why.
+        setup.EnsureBuilt();
+        for (const QString& unkept :
+             {logs.path() + "/" + QString(130, 'x'), logs.path() + QStringLiteral("/\u0100")}) {
+            app.dialogs.NextFolder = unkept;
+            setup.cmdLogFolder_Click();
+            QCOMPARE(setup.txtLogFolder.text(), logs.path());
+            QVERIFY(!setup.lblRefused->isHidden());
+            QVERIFY(setup.lblRefused->text().startsWith("Not taken: "));
+        }
         setup.cmdSave_Click();
         QCOMPARE(app.Stored("Main", "Log Folder"), logs.path().toUtf8());
         app.main->WriteChat("from now on", colour::Green);
