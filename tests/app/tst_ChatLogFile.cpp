@@ -8,8 +8,8 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QLabel>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <sys/stat.h>
@@ -195,6 +195,8 @@ private slots:
             run.app.main->WriteChat("a line longer than the room that is left", colour::Green);
             QTRY_COMPARE_WITH_TIMEOUT(CountRedStarting(run.app.LogLines(), why), 1, 10000);
         }
+        // What fitted of the line was taken back: no half line is left in the file.
+        QCOMPARE(QFileInfo(run.File(Day)).size(), written);
         run.app.main->WriteChat("not tried", colour::Green);
         QCOMPARE(CountRedStarting(run.app.LogLines(), why), 1);
         run.app.main.reset(); // the window's end writes what waits, were anything waiting
