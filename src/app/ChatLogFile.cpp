@@ -157,8 +157,11 @@ bool ChatLogFile::Write(QString* failedPath, int* error)
     struct stat before {};
     const bool sized = ::fstat(fd, &before) == 0;
     const bool written = WriteAll(fd, pending_, error);
-    if (!written && sized) [[maybe_unused]]
+    if (!written && sized) {
+        // Best effort: the failure that led here is the one reported.
         const int undone = ::ftruncate(fd, before.st_size);
+        Q_UNUSED(undone);
+    }
     if (::close(fd) != 0 && written) {
         *error = errno;
         return false;
