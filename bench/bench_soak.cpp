@@ -290,7 +290,13 @@ void TellProfiler(const char* command)
 {
     static const int fifo = [] {
         const QByteArray path = qgetenv("SOAK_PERF_CONTROL");
-        return path.isEmpty() ? -1 : open(path.constData(), O_WRONLY | O_NONBLOCK);
+        if (path.isEmpty())
+            return -1;
+        // Asked for and not there, the profile would be empty without a word.
+        const int opened = open(path.constData(), O_WRONLY | O_NONBLOCK);
+        if (opened < 0)
+            Fail("cannot open the profiler's control file");
+        return opened;
     }();
     if (fifo >= 0 && write(fifo, command, std::strlen(command)) < 0)
         Fail("cannot write to the profiler's control file");
