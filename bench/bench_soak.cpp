@@ -147,6 +147,10 @@ void SendAll(int fd, const QByteArray& bytes)
 // it, as fast as the socket takes it or, with a rate, what is due every millisecond.
 [[noreturn]] void RunPeer(int listener, bool mixed, qint64 rate)
 {
+    // A program that failed before it connected leaves no peer waiting for it for ever.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1)
+        _exit(1);
     const int fd = accept(listener, nullptr, nullptr);
     if (fd < 0)
         Fail("peer: accept failed");
