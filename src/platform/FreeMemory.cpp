@@ -18,13 +18,11 @@ FreeMemory::FreeMemory(QObject* parent, int firstAfter, int every) : QObject(par
     timer_.start(firstAfter);
 }
 
-bool FreeMemory::ReturnNow()
+void FreeMemory::ReturnNow()
 {
 #if defined(__GLIBC__)
     // glibc keeps freed memory inside its heaps; only a trim hands whole free pages back.
-    return malloc_trim(0) != 0;
-#else
-    return false;
+    malloc_trim(0);
 #endif
 }
 

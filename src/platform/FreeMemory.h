@@ -11,8 +11,8 @@ public:
     // Returns free pages once shortly after start-up, then once every `every` milliseconds.
     explicit FreeMemory(QObject* parent = nullptr, int firstAfter = 500, int every = 60000);
 
-    // Returns every whole free page of the heap now. True when anything was given back.
-    static bool ReturnNow();
+    // Returns every whole free page of the heap now.
+    static void ReturnNow();
 
 private:
     QTimer timer_;
