@@ -52,6 +52,9 @@ private slots:
 #if !defined(__GLIBC__)
         QSKIP("only glibc keeps freed pages inside its heaps");
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer's allocator keeps freed memory itself");
+#endif
         if (ResidentAnonymousKiB() < 0)
             QSKIP("no /proc/self/status to read resident memory from");
     }
