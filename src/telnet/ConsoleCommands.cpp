@@ -31,6 +31,11 @@ QByteArray Forward(QByteArray code)
     return code;
 }
 
+bool Live(int state)
+{
+    return Socket::IsOpening(state) || state == Socket::sckConnected;
+}
+
 Answer Lines(QList<QByteArray> lines)
 {
     return {std::move(lines), false};
@@ -141,7 +146,11 @@ Answer Run(frmMain& main, const QByteArray& line)
                       "opens: it is kept up only with [Telnet] Always=1."});
     }
     if (name == "disconnect" && words.size() == 1) {
+        const bool active =
+            Live(main.sckBnet.State()) || Live(main.sckZEPH.State()) || main.ReconnectPending();
         main.mnuDisconnect_Click();
+        if (!active)
+            return Lines({"Not connected to Battle.net."});
         return Lines({"Disconnected from Battle.net."});
     }
     if (name == "reconnect" && words.size() == 2 && (argument == "on" || argument == "off")) {
