@@ -299,15 +299,21 @@ bool TelnetConsole::RunLine(const QByteArray& line)
         const bool ran = main_.RunInputLine(line);
         capture_ = nullptr;
         if (!ran)
-            answer.append(main_.sckBnet.State() == Socket::sckConnected
-                              ? "Not sent: the line is too long for one message."
-                              : "Not sent: not connected to Battle.net.");
+            answer.append(NotSentLine());
         for (const QByteArray& each : std::as_const(answer))
             SendLine(each);
         return true;
     }
-    modBnet::SendChat(main_, RelayPrefix + line);
+    if (!modBnet::SendChat(main_, RelayPrefix + line))
+        SendLine(NotSentLine());
     return true;
+}
+
+QByteArray TelnetConsole::NotSentLine() const
+{
+    return main_.sckBnet.State() == Socket::sckConnected
+               ? "Not sent: the line is too long for one message."
+               : "Not sent: not connected to Battle.net.";
 }
 
 void TelnetConsole::ChatLineWritten(const QList<ChatPiece>& pieces)

@@ -370,6 +370,7 @@ private slots:
         QVERIFY(rig.LogOn(client));
         QVERIFY(rig.Answers(client, "//status", "Battle.net: not connected.\r\n"));
         QVERIFY(rig.Answers(client, "//disconnect", "Not connected to Battle.net.\r\n"));
+        QVERIFY(rig.Answers(client, "plain talk", "Not sent: not connected to Battle.net.\r\n"));
 
         // The connection opening keeps the logged-on user, who follows the channel.
         QVERIFY(rig.ToBnet(platform::Socket::sckConnected));
