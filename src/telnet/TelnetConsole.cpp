@@ -353,9 +353,10 @@ void TelnetConsole::BnetEnded()
         CloseTelnet();
         return;
     }
-    if (session_.LoggedOn() && !toldBnetEnded_)
+    if (session_.LoggedOn() && !toldBnetEnded_) {
         SendLine("The Battle.net connection ended; this console stays open.");
-    toldBnetEnded_ = true;
+        toldBnetEnded_ = true;
+    }
 }
 
 void TelnetConsole::KeepUp()

@@ -412,6 +412,23 @@ private slots:
         QVERIFY(rig.Answers(next, "//help", "  //help              this list\r\n"));
     }
 
+    // An end that no logged-on client heard of does not keep the next end from a later client.
+    void laterClientHearsOfTheNextEnd()
+    {
+        Rig rig("Always=1\r\nCommands=1\r\n", NextCommandsAddress());
+        QVERIFY(rig.listening);
+        QVERIFY(rig.ToBnet());
+        rig.bnet.CloseClient();
+        QTRY_VERIFY(rig.HasLine(QStringLiteral("Connection Closed")));
+        ConsoleClient& client = rig.console;
+        QVERIFY(rig.LogOn(client));
+        QVERIFY(rig.Answers(client, "//reconnect on", "Reconnect is on until Setup is saved.\r\n"));
+        QVERIFY(rig.Answers(client, "//connect", "Connecting to Battle.net.\r\n"));
+        QVERIFY(rig.zeph.WaitForClient());
+        rig.zeph.CloseClient();
+        QVERIFY(client.WaitFor("The Battle.net connection ended; this console stays open.\r\n"));
+    }
+
     // Ticking Always in Setup and saving starts the console at once, without a connection.
     void savingAlwaysStartsTheConsole()
     {
