@@ -38,13 +38,6 @@ quint16 PortNumber(const QString& text)
     return value <= 65535 ? quint16(value) : 0;
 }
 
-// Text as telnet data: a 0xFF byte (a letter in Windows-1252 chat text) would be read by the
-// client as the start of a command, so it goes as IAC IAC.
-QByteArray TelnetData(QByteArray text)
-{
-    return text.replace("\xff", "\xff\xff");
-}
-
 QByteArray Quoted(const QString& text)
 {
     return "\"" + Bytes(text) + "\"";
