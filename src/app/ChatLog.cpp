@@ -65,11 +65,6 @@ int ChatLog::LineLimit() const
     return view_->LineLimit();
 }
 
-void ChatLog::SetCharacterLimit(int characters)
-{
-    view_->SetLimits(view_->LineLimit(), characters);
-}
-
 void ChatLog::SetLimits(int lines, int characters)
 {
     view_->SetLimits(lines, characters);

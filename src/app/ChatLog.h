@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QObject>
 
 class ChatView;
 struct ChatPiece;
@@ -12,8 +11,7 @@ struct ChatPiece;
 // A line end (CR LF) ends a line of the view. A CR or LF standing alone stays in the line's
 // text, shown as a break inside it, so DocumentBytes gives back exactly the bytes that were
 // written.
-class ChatLog : public QObject {
-    Q_OBJECT
+class ChatLog {
 public:
     static constexpr int DefaultLineLimit = 10000;
     // Ten thousand lines of a hundred characters; a line longer than the whole budget still
@@ -21,7 +19,7 @@ public:
     static constexpr int DefaultCharacterLimit = 1000000;
 
     explicit ChatLog(ChatView* view);
-    ~ChatLog() override;
+    ~ChatLog();
 
     // One line: the pieces side by side, then CR LF. Nothing is added for an empty list.
     void Append(const QList<ChatPiece>& pieces);
@@ -31,10 +29,8 @@ public:
     // Most lines kept; the oldest go first. 0 keeps everything.
     void SetLineLimit(int lines);
     int LineLimit() const;
-    // Most characters kept, line ends included; whole lines go, the oldest first, but never
-    // the newest one. 0 keeps everything.
-    void SetCharacterLimit(int characters);
-    // Both limits at once, trimmed to once.
+    // Both limits at once, trimmed to once. Characters count line ends; whole lines go, the
+    // oldest first, but never the newest one. 0 keeps everything.
     void SetLimits(int lines, int characters);
     int CharacterLimit() const;
 

@@ -152,7 +152,16 @@ bool ChatLogFile::Write(QString* failedPath, int* error)
         *error = errno;
         return false;
     }
+    // A write cut short (a full disk) takes back what it wrote, so that no half line is left
+    // for the next line to run on from.
+    struct stat before {};
+    const bool sized = ::fstat(fd, &before) == 0;
     const bool written = WriteAll(fd, pending_, error);
+    if (!written && sized) {
+        // Best effort: the failure that led here is the one reported.
+        const int undone = ::ftruncate(fd, before.st_size);
+        Q_UNUSED(undone);
+    }
     if (::close(fd) != 0 && written) {
         *error = errno;
         return false;

@@ -267,29 +267,24 @@ void frmMain::WriteChat(const QByteArray& text1, quint32 colour1, const QByteArr
 void frmMain::WriteChatPairs(const QList<ChatPiece>& pieces)
 {
     const bool stamped = WorkingSettings.Timestamps && !pieces.isEmpty();
-    if (!stamped && !logFile_->Active()) {
-        if (options_.chatLine)
-            options_.chatLine(pieces);
-        if (Telnet)
-            Telnet->ChatLineWritten(pieces);
-        chatLog_->Append(pieces);
-        return;
-    }
-    // One reading of the clock for the view, standard output and the file alike.
-    const TimeStamp::Moment moment = stamp_.Now();
-    QList<ChatPiece> line;
+    const bool logged = logFile_->Active() && !pieces.isEmpty();
+    // One reading of the clock for the view, standard output and the file alike, and none
+    // when neither a stamp nor the file wants it.
+    const TimeStamp::Moment moment = stamped || logged ? stamp_.Now() : TimeStamp::Moment();
+    QList<ChatPiece> withStamp;
     if (stamped) {
-        line.reserve(pieces.size() + 1);
-        line.append({colour::Stamp, moment.text});
+        withStamp.reserve(pieces.size() + 1);
+        withStamp.append({colour::Stamp, moment.text});
+        withStamp.append(pieces);
     }
-    line.append(pieces);
+    const QList<ChatPiece>& line = stamped ? withStamp : pieces;
     if (options_.chatLine)
         options_.chatLine(line);
     // A console's own command answers carry the stamp only where its lines do.
     if (Telnet)
         Telnet->ChatLineWritten(WorkingSettings.TelnetTimestamps ? line : pieces);
     chatLog_->Append(line);
-    if (!pieces.isEmpty())
+    if (logged)
         logFile_->Append(moment.date, moment.text, pieces);
 }
 

@@ -15,6 +15,7 @@
 #include "wire/Cutters.h"
 #include "wire/PacketBuffer.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -349,6 +350,8 @@ private:
     // Connect as the menu does, for the operator or for a reconnect.
     void StartConnect(bool reconnecting);
     void CancelReconnect();
+    // An alert can be seen only while the window is elsewhere, and never headless.
+    bool AlertWouldShow() const;
     void Alert(const QString& title, const QByteArray& text);
     // A line for the telnet console, with its time stamp when the console shows them.
     QByteArray ConsoleLine(const QByteArray& line);
@@ -377,6 +380,7 @@ private:
     QPointer<frmWar3> war3_;
     QPointer<frmW3Invited> invited_;
     QSystemTrayIcon* tray_ = nullptr;
+    QElapsedTimer sinceTrayMessage_; // the last alert shown as a tray message
     bool shuttingDown_ = false;
     std::unique_ptr<Reconnect::Backoff> backoff_;
     platform::FreeMemory freeMemory_;

@@ -13,6 +13,9 @@ namespace {
 
 // What a tray message shows of a chat text.
 constexpr int AlertCharacters = 100;
+// Whispers that others send as fast as they can become one tray message in this time, not a
+// pile of them.
+constexpr qint64 TrayMessageGapMs = 5000;
 
 bool IsWordCharacter(QChar c)
 {
@@ -47,13 +50,15 @@ void frmMain::ApplyChatSettings(bool saved)
 
 void frmMain::WhisperArrived(const QByteArray& from, const QByteArray& text)
 {
-    if (WorkingSettings.AlertOnWhisper)
+    if (WorkingSettings.AlertOnWhisper && AlertWouldShow())
         Alert(QStringLiteral("%1 whispers").arg(Shown(from)), text);
 }
 
 void frmMain::TalkArrived(const QByteArray& from, const QByteArray& text)
 {
-    if (WorkingSettings.AlertOnName && NamesAccount(text, WorkingSettings.Username))
+    // Every talk line comes here: the name is looked for only when an alert could show.
+    if (WorkingSettings.AlertOnName && AlertWouldShow() &&
+        NamesAccount(text, WorkingSettings.Username))
         Alert(QStringLiteral("%1 says").arg(Shown(from)), text);
 }
 
@@ -73,16 +78,22 @@ bool frmMain::NamesAccount(const QByteArray& text, const QByteArray& account)
     return false;
 }
 
+bool frmMain::AlertWouldShow() const
+{
+    return !options_.headless && !isActiveWindow();
+}
+
 void frmMain::Alert(const QString& title, const QByteArray& text)
 {
-    if (options_.headless || isActiveWindow())
-        return;
     if (options_.alert)
         options_.alert();
     else
         QApplication::alert(this);
-    if (tray_ && tray_->isVisible())
+    if (tray_ && tray_->isVisible() &&
+        (!sinceTrayMessage_.isValid() || sinceTrayMessage_.elapsed() >= TrayMessageGapMs)) {
         tray_->showMessage(title, Shown(text).left(AlertCharacters));
+        sinceTrayMessage_.start();
+    }
 }
 
 void frmMain::FocusInputLine()

@@ -594,8 +594,16 @@ void frmSetup::cmdLogFolder_Click()
 {
     const QString chosen =
         main_.Dialogs().ChooseFolder(QStringLiteral("Log Folder"), txtLogFolder.text());
-    if (!chosen.isEmpty())
+    if (chosen.isEmpty())
+        return;
+    // A chosen folder passes the check a typed one does: one that Config.ini cannot give back
+    // would be another folder after the next start.
+    const QString why = WhyNotStorable(chosen, 0, ConfigStore::MaxValueLength,
+                                       TooLong(ConfigStore::MaxValueLength));
+    if (why.isEmpty())
         txtLogFolder.setText(chosen);
+    else if (Built())
+        ShowRefusal(txtLogFolder.Field(), why);
 }
 
 void frmSetup::cmdSave_Click()

@@ -3,6 +3,7 @@
 
 #include "chatview/ChatViewAccessible.h"
 #include "chatview/FindBar.h"
+#include "platform/FreeMemory.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -17,9 +18,6 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -71,7 +69,6 @@ ChatView::ChatView(QWidget* parent) : QAbstractScrollArea(parent)
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] {
         thumbAtEnd_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
         Freeze();
-        following_ = false;
     });
     // Let go at the end of the groove, it follows again, however far the lines that came
     // while the thumb was held have moved the text it held.
@@ -137,6 +134,10 @@ void ChatView::DropOldest()
                 droppedSelection_ += u"\r\n";
             }
             start = {number + 1, 0};
+            // A selection held while a flood runs through it keeps no more of what went than
+            // the log's own budget, the newest of it.
+            if (characterLimit_ > 0 && droppedSelection_.size() > 2 * qsizetype(characterLimit_))
+                droppedSelection_.remove(0, droppedSelection_.size() - characterLimit_);
         }
     }
     if (auto it = layouts_.find(number); it != layouts_.end()) {
@@ -177,6 +178,7 @@ void ChatView::Clear()
     firstNumber_ = EndNumber();
     lines_.clear();
     ForgetLayouts();
+    droppedSinceTrim_ += characters_;
     characters_ = 0;
     totalHeight_ = 0;
     droppedSelection_.clear();
@@ -413,16 +415,14 @@ void ChatView::ScheduleFrame()
 void ChatView::Frame()
 {
     sinceFrame_.restart();
-#ifdef __GLIBC__
     // Long lines that went leave free blocks between the ones that stay; without handing
     // their pages back, resident memory creeps up over a long run.
     if (droppedSinceTrim_ >= TrimCharacters &&
         (!sinceTrim_.isValid() || sinceTrim_.elapsed() >= 1000)) {
-        malloc_trim(0);
+        platform::FreeMemory::ReturnNow();
         droppedSinceTrim_ = 0;
         sinceTrim_.start();
     }
-#endif
     // A view made taller, or lines made shorter, can leave room below the last line.
     if (!following_ && Margin + anchorAbove_ + anchorOffset_ > MaximumTop())
         SetTop(MaximumTop());
@@ -669,6 +669,12 @@ QString ChatView::SelectedText() const
 
 void ChatView::SetSelection(Position anchor, Position cursor)
 {
+    droppedSelection_.clear();
+    SetEnds(anchor, cursor);
+}
+
+void ChatView::SetEnds(Position anchor, Position cursor)
+{
     const auto clampPosition = [this](Position at) {
         if (at.line < firstNumber_)
             return Position{firstNumber_, 0};
@@ -677,7 +683,6 @@ void ChatView::SetSelection(Position anchor, Position cursor)
         at.column = std::clamp(at.column, 0, At(at.line).content.Length());
         return at;
     };
-    droppedSelection_.clear();
     selectionAnchor_ = clampPosition(anchor);
     selectionCursor_ = clampPosition(cursor);
     if (HasSelection())
@@ -688,11 +693,7 @@ void ChatView::SetSelection(Position anchor, Position cursor)
 void ChatView::MoveCursor(Position at)
 {
     // The part of the selection whose lines went stays in it.
-    const QString dropped = droppedSelection_;
-    SetSelection(selectionAnchor_, at);
-    droppedSelection_ = dropped;
-    if (HasSelection())
-        Freeze();
+    SetEnds(selectionAnchor_, at);
 }
 
 void ChatView::SelectAll()

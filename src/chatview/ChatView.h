@@ -163,8 +163,11 @@ private:
     // Tells screen readers what went at the top since the last frame, then what came at the
     // end, in at most one event each.
     void AnnounceChanges();
-    // Moves the selection's moving end, keeping its other end.
+    // Moves the selection's moving end, keeping its other end and the text of its lines that
+    // went.
     void MoveCursor(Position at);
+    // Sets both ends, clamped to the lines held; the text of lines that went stays.
+    void SetEnds(Position anchor, Position cursor);
     // Scrolls on while a drag is held past the top or bottom.
     void DragScroll();
     void ShowContextMenu(const QPoint& globalPos);

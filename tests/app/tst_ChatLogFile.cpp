@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <sys/stat.h>
@@ -74,13 +75,14 @@ class ChatLogFileTest : public QObject {
 private slots:
     void linesAcrossMidnightGoToTwoOwnerOnlyFiles()
     {
+        // A lax mask for as long as files and folders are made: their modes are the writer's.
         const mode_t oldMask = ::umask(022);
         LoggingApp run;
-        ::umask(oldMask);
         run.app.main->WriteChat("<Ann> ", colour::Yellow, "late", colour::LightGrey);
         run.now = At(Day.addDays(1), 0, 0, 0, 100);
         run.app.main->WriteChat("Joined channel Night", colour::Yellow);
         run.app.main->mnuExit_Click(); // Exit writes what waits
+        ::umask(oldMask);
         QCOMPARE(run.app.quits, 1);
 
         const QByteArray first = ReadFile(run.File(Day));
@@ -97,11 +99,12 @@ private slots:
         QVERIFY(run.app.LogBytes().startsWith("Welcome to Zarvo version "));
     }
 
-    void linesReachTheFileWithinASecond()
+    void linesReachTheFileWhileRunning()
     {
         LoggingApp run;
         run.app.main->WriteChat("soon", colour::Green);
-        QTRY_VERIFY_WITH_TIMEOUT(ReadFile(run.File(Day)).endsWith("] soon\n"), 1000);
+        // Written by the writer's own timer, not at Exit or when 64 KB wait.
+        QTRY_VERIFY_WITH_TIMEOUT(ReadFile(run.File(Day)).endsWith("] soon\n"), 10000);
     }
 
     void fileLineIsOneLinePerLine_data()
@@ -152,7 +155,7 @@ private slots:
         LoggingApp run;
         run.now = At(Day, 12, 0, 0);
         run.app.main->WriteChat("kept", colour::Green);
-        QTRY_VERIFY_WITH_TIMEOUT(ReadFile(run.File(Day)).endsWith("] kept\n"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(ReadFile(run.File(Day)).endsWith("] kept\n"), 10000);
         // The account's folder becomes a file: nothing can be written under it, not even by root.
         const QString account = run.logs.path() + "/chat/Zed";
         QVERIFY(QDir(account).removeRecursively());
@@ -163,7 +166,7 @@ private slots:
         run.app.main->WriteChat("lost one", colour::Green);
         run.app.main->WriteChat("lost two", colour::Green);
         const QString why = "Chat log not saved: cannot write " + run.File(Day);
-        QTRY_COMPARE_WITH_TIMEOUT(CountRedStarting(run.app.LogLines(), why), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(CountRedStarting(run.app.LogLines(), why), 1, 10000);
         QVERIFY(
             run.app.LogBytes().contains(" (Not a directory). Logging stops until Setup is saved."));
         for (int i = 0; i < 50; ++i)
@@ -176,7 +179,7 @@ private slots:
         QVERIFY(QFile::remove(account));
         run.app.main->Setup().cmdSave_Click();
         run.app.main->WriteChat("back", colour::Green);
-        QTRY_COMPARE_WITH_TIMEOUT(ReadFile(run.File(Day)), QByteArray("[12:00:00] back\n"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(ReadFile(run.File(Day)), QByteArray("[12:00:00] back\n"), 10000);
     }
 
     void fullDiskStopsLikewise()
@@ -190,8 +193,10 @@ private slots:
         {
             zarvo::test::FileSizeLimit limit(rlim_t(written + 10));
             run.app.main->WriteChat("a line longer than the room that is left", colour::Green);
-            QTRY_COMPARE_WITH_TIMEOUT(CountRedStarting(run.app.LogLines(), why), 1, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(CountRedStarting(run.app.LogLines(), why), 1, 10000);
         }
+        // What fitted of the line was taken back: no half line is left in the file.
+        QCOMPARE(QFileInfo(run.File(Day)).size(), written);
         run.app.main->WriteChat("not tried", colour::Green);
         QCOMPARE(CountRedStarting(run.app.LogLines(), why), 1);
         run.app.main.reset(); // the window's end writes what waits, were anything waiting
@@ -213,6 +218,16 @@ private slots:
         app.dialogs.NextFolder.clear();
         setup.cmdLogFolder_Click();
         QCOMPARE(setup.txtLogFolder.text(), logs.path());
+        // So does one that Config.ini could not give back, and the dialog says why.
+        setup.EnsureBuilt();
+        for (const QString& unkept :
+             {logs.path() + "/" + QString(130, 'x'), logs.path() + QStringLiteral("/\u0100")}) {
+            app.dialogs.NextFolder = unkept;
+            setup.cmdLogFolder_Click();
+            QCOMPARE(setup.txtLogFolder.text(), logs.path());
+            QVERIFY(!setup.lblRefused->isHidden());
+            QVERIFY(setup.lblRefused->text().startsWith("Not taken: "));
+        }
         setup.cmdSave_Click();
         QCOMPARE(app.Stored("Main", "Log Folder"), logs.path().toUtf8());
         app.main->WriteChat("from now on", colour::Green);

@@ -343,7 +343,9 @@ void ConfigStoreTest::multiLineGreetingKeepsTheFileWhole()
     AppFixture app("[Main]\r\nServer=real.example.net\r\n");
     const qsizetype lines = app.Ini().count('\n');
     const QString greeting = QStringLiteral("Hi\n[Main]\nServer=evil\n\\n C:\\new\n");
-    app.main->Setup().ShowGreeting(greeting);
+    // Typed into the greeting's field, as the operator would.
+    app.main->Setup().EnsureBuilt();
+    app.main->Setup().txtTelnetGreet->setPlainText(greeting);
     ConfigStore::SaveConfig(*app.main);
 
     // Each section and key on one line, as with the empty greeting, whatever the greeting holds.
@@ -497,7 +499,7 @@ void ConfigStoreTest::holderIsCreatedAgainAfterItCloses()
     QCOMPARE(first->txtUsername.text(), QStringLiteral("typed"));
     QCOMPARE(app.main->WorkingSettings.Username, QByteArray("before"));
 
-    first->cmdCancel_Click();
+    first->cmdCancel->click();
     QVERIFY(!app.main->HasSetup());
     QCOMPARE(app.Stored("Main", "Username"), QByteArray("before"));
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -126,6 +127,7 @@ private slots:
     void releasingTheThumb();
     void pressingHoldsTheText_data();
     void pressingHoldsTheText();
+    void aSelectionHeldThroughAFloodStaysWithinTheBudget();
     void dragHeldPastAnEdgeScrollsOn_data();
     void dragHeldPastAnEdgeScrollsOn();
     void keyboardScrollsAndCopies();
@@ -351,7 +353,7 @@ void ChatViewTest::followsAndStaysPutUnderAFlood()
     // More lines than the view keeps, in many turns: 200 of the oldest go.
     for (int turn = 0; turn < 20; ++turn) {
         AddNumbered(view, 400 + turn * 40, 40);
-        QCoreApplication::processEvents();
+        QVERIFY(Draw(view));
     }
     QCOMPARE(view.LineCount(), 1000);
     const int last = view.LineCount() - 1;
@@ -457,6 +459,35 @@ void ChatViewTest::pressingHoldsTheText()
     }
 }
 
+void ChatViewTest::aSelectionHeldThroughAFloodStaysWithinTheBudget()
+{
+    constexpr int Budget = 2000;
+    Shown shown(0);
+    QVERIFY(shown.exposed);
+    ChatView& view = shown.view;
+    view.SetLimits(0, Budget);
+    AddNumbered(view, 0, 100);
+    QVERIFY(Draw(view));
+    QWidget* port = view.viewport();
+    const QPoint bottom(ChatView::Margin + 40, port->height() - 4);
+    QTest::mouseClick(port, Qt::LeftButton, {}, QPoint(ChatView::Margin, 4));
+    // The operator keeps extending the selection to the newest line while lines pour in.
+    int next = 100;
+    for (int turn = 0; turn < 200; ++turn) {
+        AddNumbered(view, next, 20);
+        next += 20;
+        QVERIFY(Draw(view));
+        QTest::mouseClick(port, Qt::LeftButton, Qt::ShiftModifier, bottom);
+    }
+    // About 100,000 characters went through the selection; it holds what is shown of it and
+    // at most twice the budget of what went, ending where the operator clicked last.
+    const QString selected = view.SelectedText();
+    QVERIFY2(selected.size() <= 3 * Budget, qPrintable(QString::number(selected.size())));
+    QVERIFY(selected.size() >= Budget);
+    const qint64 last = view.FirstLineNumber() + view.LineAt(bottom);
+    QVERIFY(selected.contains(Numbered(int(last - 1)) + "\r\n"));
+}
+
 void ChatViewTest::dragHeldPastAnEdgeScrollsOn_data()
 {
     QTest::addColumn<bool>("up");
@@ -530,6 +561,7 @@ void ChatViewTest::keyboardScrollsAndCopies()
     QCOMPARE(bar.value(), bar.maximum());
 
     QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->clear();
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), view.Text());
     QVERIFY(view.Text().startsWith(Numbered(0) + "\r\n" + Numbered(1) + "\r\n"));
@@ -795,12 +827,18 @@ void ChatViewTest::contextMenuCopiesAndSelectsAll()
         view.SetSelection({0, 0}, {0, 4});
     QApplication::clipboard()->clear();
     QStringList seen;
-    // Chooses an entry of the menu once it shows, and closes it.
+    // Chooses an entry of the menu once it shows, and closes it; a menu that does not become
+    // the active popup in time is closed all the same, so the test fails instead of waiting.
     QTimer chooser;
+    QDeadlineTimer deadline(10000);
     connect(&chooser, &QTimer::timeout, &view, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
+        if (!menu) {
+            if (deadline.hasExpired())
+                for (QMenu* shown : view.findChildren<QMenu*>())
+                    shown->close();
             return;
+        }
         for (const QAction* action : menu->actions())
             seen << action->text() + (action->isEnabled() ? "" : " (off)");
         menu->actions().value(chosen)->trigger();
