@@ -59,6 +59,9 @@ void ConsoleWriter::WriteLine(const QByteArray& line)
     // stall is counted whole and reported once.
     if (dropped_ > 0 || pending_.size() + line.size() > bound_) {
         ++dropped_;
+        // With nothing waiting no writable event would ever come to report the drop.
+        if (pending_.isEmpty())
+            Flush();
         return;
     }
     pending_ += line;

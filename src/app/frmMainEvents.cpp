@@ -376,11 +376,15 @@ bool frmMain::SetReconnectForRun(bool on)
         CancelReconnect();
         return pending;
     }
-    // The Battle.net connection under way (open or opening) is watched from now on, as if it
-    // had been made with it on; one that already ended waits for the next Connect.
+    // The Battle.net connection under way (open or opening, or the logon service's still
+    // opening before it) is watched from now on, as if it had been made with it on; one that
+    // already ended waits for the next Connect. The logon service's open connection does not
+    // count: it stays open after Battle.net's ends.
     const int state = sckBnet.State();
     const bool connected = state == platform::Socket::sckConnected;
-    if (!watching_ && !ReconnectPending() && (platform::Socket::IsOpening(state) || connected)) {
+    const bool opening =
+        platform::Socket::IsOpening(state) || platform::Socket::IsOpening(sckZEPH.State());
+    if (!watching_ && !ReconnectPending() && (opening || connected)) {
         watching_ = true;
         if (connected)
             KeepBnetAlive();

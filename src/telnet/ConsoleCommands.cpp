@@ -31,6 +31,18 @@ QByteArray Forward(QByteArray code)
     return code;
 }
 
+bool Live(int state)
+{
+    return Socket::IsOpening(state) || state == Socket::sckConnected;
+}
+
+// A connect under way: Battle.net's connection opening, or the logon service's, which comes
+// first. The logon service's open connection is left out: it stays open after Battle.net's ends.
+bool Opening(frmMain& main)
+{
+    return Socket::IsOpening(main.sckBnet.State()) || Socket::IsOpening(main.sckZEPH.State());
+}
+
 Answer Lines(QList<QByteArray> lines)
 {
     return {std::move(lines), false};
@@ -51,8 +63,7 @@ Status StatusOf(frmMain& main)
         s.link = Status::Link::Connected;
         s.forMs = platform::TicksSince(main.Now(), main.LogonState.ConnectTick);
         s.since = now.addMSecs(-s.forMs);
-    } else if (Socket::IsOpening(main.sckBnet.State())) {
-        // The logon service's connection is left out: it stays open after Battle.net's ends.
+    } else if (Opening(main)) {
         s.link = Status::Link::Connecting;
     }
     s.loggedOn = main.LoggedOn();
@@ -126,9 +137,10 @@ Answer Run(frmMain& main, const QByteArray& line)
     if (name == "help" && words.size() == 1)
         return Lines(HelpLines());
     if (name == "connect" && words.size() == 1) {
-        // Only an open or opening Battle.net connection stands in the way: the logon service's
-        // stays open after a server close, and Connect starts it afresh.
-        if (Socket::IsOpening(main.sckBnet.State()) || main.sckBnet.State() == Socket::sckConnected)
+        // Only an open Battle.net connection or a connect under way stands in the way: the
+        // logon service's open connection stays after a server close, and Connect starts it
+        // afresh.
+        if (Opening(main) || main.sckBnet.State() == Socket::sckConnected)
             return Lines({"Already connected or connecting; //disconnect first."});
         const bool kept = main.TelnetAlways();
         main.ConnectNow();
@@ -141,7 +153,11 @@ Answer Run(frmMain& main, const QByteArray& line)
                       "opens: it is kept up only with [Telnet] Always=1."});
     }
     if (name == "disconnect" && words.size() == 1) {
+        const bool active =
+            Live(main.sckBnet.State()) || Live(main.sckZEPH.State()) || main.ReconnectPending();
         main.mnuDisconnect_Click();
+        if (!active)
+            return Lines({"Not connected to Battle.net."});
         return Lines({"Disconnected from Battle.net."});
     }
     if (name == "reconnect" && words.size() == 2 && (argument == "on" || argument == "off")) {

@@ -38,13 +38,6 @@ quint16 PortNumber(const QString& text)
     return value <= 65535 ? quint16(value) : 0;
 }
 
-// Text as telnet data: a 0xFF byte (a letter in Windows-1252 chat text) would be read by the
-// client as the start of a command, so it goes as IAC IAC.
-QByteArray TelnetData(QByteArray text)
-{
-    return text.replace("\xff", "\xff\xff");
-}
-
 QByteArray Quoted(const QString& text)
 {
     return "\"" + Bytes(text) + "\"";
@@ -299,15 +292,21 @@ bool TelnetConsole::RunLine(const QByteArray& line)
         const bool ran = main_.RunInputLine(line);
         capture_ = nullptr;
         if (!ran)
-            answer.append(main_.sckBnet.State() == Socket::sckConnected
-                              ? "Not sent: the line is too long for one message."
-                              : "Not sent: not connected to Battle.net.");
+            answer.append(NotSentLine());
         for (const QByteArray& each : std::as_const(answer))
             SendLine(each);
         return true;
     }
-    modBnet::SendChat(main_, RelayPrefix + line);
+    if (!modBnet::SendChat(main_, RelayPrefix + line))
+        SendLine(NotSentLine());
     return true;
+}
+
+QByteArray TelnetConsole::NotSentLine() const
+{
+    return main_.sckBnet.State() == Socket::sckConnected
+               ? "Not sent: the line is too long for one message."
+               : "Not sent: not connected to Battle.net.";
 }
 
 void TelnetConsole::ChatLineWritten(const QList<ChatPiece>& pieces)
@@ -347,9 +346,10 @@ void TelnetConsole::BnetEnded()
         CloseTelnet();
         return;
     }
-    if (session_.LoggedOn() && !toldBnetEnded_)
+    if (session_.LoggedOn() && !toldBnetEnded_) {
         SendLine("The Battle.net connection ended; this console stays open.");
-    toldBnetEnded_ = true;
+        toldBnetEnded_ = true;
+    }
 }
 
 void TelnetConsole::KeepUp()

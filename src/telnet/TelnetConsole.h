@@ -92,6 +92,8 @@ private:
     // Says the line, runs it as an input-line line or as a console command; false when the
     // program ends.
     bool RunLine(const QByteArray& line);
+    // Why a line the console tried to send did not go.
+    QByteArray NotSentLine() const;
     // A line to a connected client, drawn above what it is typing when the console echoes.
     void SendLine(const QByteArray& line);
     void DropClient();

@@ -2,6 +2,8 @@
 // erasing and the bound.
 #include "telnet/TelnetLine.h"
 
+#include "telnet/TelnetText.h"
+
 #include <utility>
 
 namespace telnet {
@@ -130,7 +132,7 @@ QByteArray TelnetLineAssembler::ErasePartial() const
 
 QByteArray TelnetLineAssembler::RedrawPartial() const
 {
-    return QByteArray(line_).replace("\xff", "\xff\xff");
+    return TelnetData(line_);
 }
 
 void TelnetLineAssembler::SetEcho(bool on)

@@ -29,6 +29,11 @@ QByteArray Blanked(QByteArray text)
     return text;
 }
 
+QByteArray TelnetData(QByteArray text)
+{
+    return text.replace("\xff", "\xff\xff");
+}
+
 QByteArray ToClient(const QByteArray& text, Charset charset)
 {
     if (charset == Charset::Utf8)

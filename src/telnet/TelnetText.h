@@ -18,6 +18,10 @@ std::optional<Charset> CharsetNamed(const QByteArray& name);
 // so nothing in it starts a line or drives the terminal.
 QByteArray Blanked(QByteArray text);
 
+// Text as telnet data: a 0xFF byte (a letter in Windows-1252 chat text) would be read by the
+// client as the start of a command, so it goes as IAC IAC.
+QByteArray TelnetData(QByteArray text);
+
 // Windows-1252 text as the client's character set writes it.
 QByteArray ToClient(const QByteArray& text, Charset charset);
 // What the client typed, back in Windows-1252; characters the code page lacks become "?".

@@ -7,12 +7,16 @@
 #include "ScriptedPeer.h"
 #include "TestRegistry.h"
 
+#include "app/ConsoleOutput.h"
 #include "platform/DataProtection.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace testserver;
 
@@ -355,6 +359,25 @@ private slots:
         QCOMPARE(zarvo.exitCode(), 0);
         out += zarvo.readAllStandardOutput();
         QVERIFY(out.contains("Telnet command: //quit"));
+    }
+
+    // A line longer than the whole bound, with nothing waiting, is counted and the next goes out.
+    void oversizedLineAloneIsCountedAndOutputGoesOn()
+    {
+        int fds[2];
+        QCOMPARE(pipe(fds), 0);
+        fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        {
+            ConsoleWriter writer(fds[1], 64);
+            writer.WriteLine(QByteArray(100, 'x') + '\n');
+            writer.WriteLine("after\n");
+            char buffer[256];
+            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            QCOMPARE(QByteArray(buffer, qsizetype(std::max<ssize_t>(n, 0))),
+                     QByteArray("[1 line dropped]\nafter\n"));
+        }
+        close(fds[0]);
+        close(fds[1]);
     }
 
 private:

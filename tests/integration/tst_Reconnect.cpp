@@ -63,17 +63,6 @@ struct Client {
     std::unique_ptr<frmMain> main;
 };
 
-std::unique_ptr<DemoServer> StartDemo(const QString& address)
-{
-    DemoOptions demo;
-    demo.quick = true;
-    demo.simulatedUsersAct = false;
-    auto server = std::make_unique<DemoServer>(demo);
-    if (!server->Listen(QHostAddress(address)))
-        return nullptr;
-    return server;
-}
-
 // A demo server that fails in the given way at the first message with that id.
 std::unique_ptr<DemoServer> StartFaultyDemo(const QString& address, bool onZeph, quint8 id,
                                             Fault fault)
@@ -90,6 +79,12 @@ std::unique_ptr<DemoServer> StartFaultyDemo(const QString& address, bool onZeph,
         return nullptr;
     }
     return server;
+}
+
+// A demo server that does not fail.
+std::unique_ptr<DemoServer> StartDemo(const QString& address)
+{
+    return StartFaultyDemo(address, false, 0, Fault::None);
 }
 
 // A main window for the product, with a quick first wait and the logon bound given (0: 60 s).

@@ -18,9 +18,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <arpa/inet.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace testserver;
 using telnettest::ConsoleClient;
@@ -369,6 +375,8 @@ private slots:
         ConsoleClient& client = rig.console;
         QVERIFY(rig.LogOn(client));
         QVERIFY(rig.Answers(client, "//status", "Battle.net: not connected.\r\n"));
+        QVERIFY(rig.Answers(client, "//disconnect", "Not connected to Battle.net.\r\n"));
+        QVERIFY(rig.Answers(client, "plain talk", "Not sent: not connected to Battle.net.\r\n"));
 
         // The connection opening keeps the logged-on user, who follows the channel.
         QVERIFY(rig.ToBnet(platform::Socket::sckConnected));
@@ -408,6 +416,56 @@ private slots:
         ConsoleClient next(rig.address);
         QVERIFY(rig.LogOn(next));
         QVERIFY(rig.Answers(next, "//help", "  //help              this list\r\n"));
+    }
+
+    // An end that no logged-on client heard of does not keep the next end from a later client.
+    void laterClientHearsOfTheNextEnd()
+    {
+        Rig rig("Always=1\r\nCommands=1\r\n", NextCommandsAddress());
+        QVERIFY(rig.listening);
+        QVERIFY(rig.ToBnet());
+        rig.bnet.CloseClient();
+        QTRY_VERIFY(rig.HasLine(QStringLiteral("Connection Closed")));
+        ConsoleClient& client = rig.console;
+        QVERIFY(rig.LogOn(client));
+        QVERIFY(rig.Answers(client, "//reconnect on", "Reconnect is on until Setup is saved.\r\n"));
+        QVERIFY(rig.Answers(client, "//connect", "Connecting to Battle.net.\r\n"));
+        QVERIFY(rig.zeph.WaitForClient());
+        rig.zeph.CloseClient();
+        QVERIFY(client.WaitFor("The Battle.net connection ended; this console stays open.\r\n"));
+    }
+
+    // A connect still waiting for the logon service's connection to open is under way: it is
+    // "connecting", a second connect is refused and Reconnect turned on watches it.
+    void connectWaitingForTheLogonServiceIsUnderWay()
+    {
+        Rig rig("Always=1\r\nCommands=1\r\n", NextCommandsAddress());
+        QVERIFY(rig.listening);
+        // A logon service whose queue of connections is full: the next one stays opening.
+        const QByteArray stalled = "127.0.9.1";
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        const auto closing = qScopeGuard([listener] { close(listener); });
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(9367);
+        QCOMPARE(inet_pton(AF_INET, stalled.constData(), &at.sin_addr), 1);
+        QCOMPARE(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+        QCOMPARE(listen(listener, 0), 0);
+        QTcpSocket queued;
+        queued.connectToHost(QString::fromLatin1(stalled), 9367);
+        QVERIFY(queued.waitForConnected(telnettest::Wait));
+        rig.main->ZEPHSettings.Host = stalled;
+
+        ConsoleClient& client = rig.console;
+        QVERIFY(rig.LogOn(client));
+        QVERIFY(rig.Answers(client, "//connect", "Connecting to Battle.net.\r\n"));
+        QVERIFY(rig.Answers(client, "//status", "Reconnect: off.\r\n"));
+        QVERIFY(client.received.startsWith("Battle.net: connecting.\r\n"));
+        QVERIFY(rig.Answers(client, "//connect",
+                            "Already connected or connecting; //disconnect first.\r\n"));
+        QVERIFY(rig.Answers(client, "//reconnect on", "Reconnect is on until Setup is saved.\r\n"));
+        QVERIFY(rig.main->ReconnectWatching());
+        QVERIFY(rig.Answers(client, "//disconnect", "Disconnected from Battle.net.\r\n"));
     }
 
     // Ticking Always in Setup and saving starts the console at once, without a connection.
